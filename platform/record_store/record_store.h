@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/record_store/status.h"
+
+// The record store: DBF tables with NTX indexes in two work areas, A and B. One area is
+// current and every operation acts on it. File names are bare (8.3) names, matched
+// without regard to case in the store's folder.
+//
+// Operations that can fail do not return an error: they hand the Status to the failure
+// handler. When the handler returns, the operation is tried again; to give up, the
+// handler throws (the program's handler asks "Retry? (Y/N)" and ends the program on N).
+// The default handler throws StoreError.
+namespace kd {
+
+enum class Area { kA = 0, kB = 1 };
+
+enum class FieldType : char { kChar = 'C', kNumeric = 'N', kDate = 'D', kLogical = 'L', kOther = '?' };
+
+struct FieldInfo {
+  std::string name;  // upper case
+  char type = 'C';   // the type byte as stored ('C', 'N', 'D', 'L', 'M', ...)
+  int width = 0;
+  int decimals = 0;
+};
+
+enum class TextFormat { kDelimited, kFixed };
+
+struct StoreError {
+  Status status;
+};
+
+using FailureHandler = std::function<void(const Status&)>;
+
+class KeyExpression;  // a compiled key or row expression
+
+class RecordStore {
+ public:
+  explicit RecordStore(std::filesystem::path folder);
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+  ~RecordStore();  // closes everything, flushing what is pending
+
+  const std::filesystem::path& folder() const;
+  void set_failure_handler(FailureHandler handler);
+
+  // While on, go top, go bottom, skip and seek pass over records marked deleted.
+  void set_hide_deleted(bool on);
+  bool hide_deleted() const;
+
+  // --- work areas and tables
+  void select(Area area);
+  Area selected() const;
+  // Closes what the area held and opens the table without indexes; goes top.
+  void open_table(std::string_view file);
+  // Creates an empty table with these fields (replacing any file of that name).
+  void create_table(std::string_view file, const std::vector<FieldInfo>& fields);
+  bool table_exists(std::string_view file) const;
+  bool has_table() const;
+  void close_table();
+  void close_all();
+  const std::vector<FieldInfo>& fields() const;
+
+  // --- indexes
+  // Closes the area's indexes, opens the listed ones (up to 15; the first controls)
+  // and goes top.
+  void set_indexes(const std::vector<std::string>& files);
+  void close_indexes();
+  // Closes the area's indexes, builds `file` from every record (marked ones included)
+  // and leaves it open as the only, controlling index.
+  void build_index(std::string_view expression, std::string_view file);
+  // The controlling index's key expression as stored in its file; empty without one.
+  std::string index_expression() const;
+
+  // --- movement
+  void go_top();
+  void go_bottom();
+  // Past the last record: the end-of-file position (record count + 1). Before the
+  // first: stays on the first with the beginning-of-file flag set.
+  void skip(long n = 1);
+  // Positions on a record by its number, whatever the order (the end-of-file position
+  // when out of range).
+  void go_to(std::uint32_t recno);
+  // The first entry whose key begins with `text` (compared over the text's length, or
+  // the key's when the text is longer; "" matches the first entry). Not found: the
+  // end-of-file position. No soft seek.
+  void seek(std::string_view text);
+  // The entry whose numeric key equals `number`.
+  void seek(double number);
+  bool eof() const;
+  bool bof() const;
+  bool found() const;
+  std::uint32_t recno() const;
+  std::uint32_t reccount() const;
+
+  // --- fields of the current record (blank at the end-of-file position)
+  // The stored bytes of a field, at its full width.
+  std::string field(std::string_view name) const;
+  // A numeric field's value (blank reads 0).
+  double number(std::string_view name) const;
+  // A date field as "YYYYMMDD", or eight blanks when empty.
+  std::string date(std::string_view name) const;
+  bool deleted() const;
+  // Evaluates a compiled expression on the current record.
+  std::string evaluate(const KeyExpression& expr) const;
+  // Compiles an expression against the current area's table (field names in any case).
+  std::shared_ptr<const KeyExpression> compile(std::string_view expression);
+
+  // --- changes
+  void append_blank();
+  // Stores text into the current record, cut to the field's width (blank-padded).
+  void replace(std::string_view name, std::string_view text);
+  // Stores a number into a numeric field, right-aligned as the field stores it.
+  void replace(std::string_view name, double number);
+  // Stores a date ("YYYYMMDD", or blank for the empty date) into a date field.
+  void replace_date(std::string_view name, std::string_view yyyymmdd);
+  void mark_deleted();
+  // Removes marked records for good, closes up the others in order, rebuilds the open
+  // indexes and goes to the first record.
+  void pack();
+  // Removes every record; open indexes become empty.
+  void zap();
+  // Writes pending changes of both areas to disk (and syncs them).
+  void flush();
+
+  // --- export
+  // Writes the records from the first of the controlling order to its end, those for
+  // which `condition` holds (all when empty), with the fields named (all when empty).
+  // Delimited: character fields in double quotes with trailing blanks removed, numbers
+  // without leading blanks, dates as eight digits or nothing, commas between, CRLF.
+  // Fixed: the stored bytes at full width, CRLF. A final 0x1A after the last line;
+  // a file with no record is empty.
+  void copy_to_text(std::string_view file, const std::vector<std::string>& field_names,
+                    const std::function<bool()>& condition, TextFormat format);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kd

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+// What went wrong in the record store: the kind, the operation, the file and the
+// operating system's error number. Inside the store every call that can fail returns one.
+namespace kd {
+
+enum class FailKind {
+  kNone,
+  kOpen,        // a file could not be opened (missing, permissions, ...)
+  kCreate,      // a file could not be created
+  kInUse,       // another program holds the tables of this folder
+  kDiskFull,    // a write failed for lack of space
+  kRead,        // a read failed
+  kWrite,       // a write failed for another reason
+  kCorrupt,     // the bytes of a file are not a valid table or index
+  kExpression,  // a key expression that the store cannot compile or evaluate
+  kNoField,     // a field name the table does not have
+  kNoTable,     // an operation that needs an open table on an area without one
+};
+
+struct [[nodiscard]] Status {
+  FailKind kind = FailKind::kNone;
+  std::string operation;  // "open table", "build index", "pack", ...
+  std::string file;       // the file's name as the program gave it
+  int sys_errno = 0;      // 0 when the failure is not the operating system's
+  std::string detail;     // what was wrong, for kCorrupt and kExpression
+
+  bool ok() const { return kind == FailKind::kNone; }
+  static Status Ok() { return {}; }
+  // The kinds that can be tried again after the user has done something: the file
+  // opens, space is freed, the other program ends.
+  bool retryable() const;
+  // One line for the top screen row or standard error, without "Retry? (Y/N)".
+  std::string message() const;
+};
+
+const char* kind_name(FailKind kind);
+
+}  // namespace kd
