@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/record_store/status.h"
+
+// One NTX index file: a B-tree of (key bytes, record number) entries in 1024-byte pages,
+// ordered by the key bytes as unsigned bytes, equal keys by record number. The byte
+// layout is written out at the top of ntx_index.cc.
+//
+// The index knows nothing of tables or expressions: the store evaluates the key
+// expression and hands over key bytes, exactly key_size() of them.
+namespace kd {
+
+struct NtxEntry {
+  std::string key;  // exactly key_size bytes
+  std::uint32_t recno = 0;
+};
+
+// Where a walk stands: the path of (page offset, entry) pairs from the root, or nothing
+// (before the first / after the last entry).
+struct NtxCursor {
+  struct Step {
+    std::uint32_t page = 0;
+    int entry = 0;
+  };
+  std::vector<Step> path;
+  bool valid() const { return !path.empty(); }
+};
+
+class NtxIndex {
+ public:
+  ~NtxIndex();
+  NtxIndex(const NtxIndex&) = delete;
+  NtxIndex& operator=(const NtxIndex&) = delete;
+
+  // Builds a new file from `entries` (any order: they are sorted here by key bytes, then
+  // record number) bottom-up, and writes it beside `path`, flushes, and renames it over
+  // `path`: a crash leaves the old file or the new one. `decimals` is the key's decimal
+  // count for a numeric key.
+  [[nodiscard]] static Status build(const std::filesystem::path& path, std::string_view expression,
+                                    int key_size, int decimals, std::vector<NtxEntry> entries);
+
+  // Opens an existing file and checks its header. Pages are checked as they are read:
+  // any inconsistency is a kCorrupt failure naming the file, never a crash or a hang.
+  [[nodiscard]] static Status open(const std::filesystem::path& path, std::string_view display_name,
+                                   std::unique_ptr<NtxIndex>& out);
+
+  const std::string& expression() const;
+  int key_size() const;
+  int decimals() const;
+
+  // Positioning. Each returns the entry found, or an invalid cursor when there is none.
+  [[nodiscard]] Status first(NtxCursor& cur);
+  [[nodiscard]] Status last(NtxCursor& cur);
+  [[nodiscard]] Status next(NtxCursor& cur);  // invalid after the last entry
+  [[nodiscard]] Status prev(NtxCursor& cur);  // invalid before the first entry
+  // The first entry whose key, compared over min(prefix length, key size) bytes, is >=
+  // `prefix`. `found` tells whether that entry's key begins with the prefix. An empty
+  // prefix gives the first entry.
+  [[nodiscard]] Status seek(std::string_view prefix, NtxCursor& cur, bool& found);
+  // The first entry of the exact (key, recno) pair; invalid when absent.
+  [[nodiscard]] Status find(std::string_view key, std::uint32_t recno, NtxCursor& cur);
+  // The entry under a valid cursor.
+  [[nodiscard]] Status entry(const NtxCursor& cur, NtxEntry& out);
+
+  // Changes, written through to the file (pages split and merge so that the file stays a
+  // valid B-tree). Cursors held across a change must be found again.
+  [[nodiscard]] Status insert(const NtxEntry& e);
+  [[nodiscard]] Status remove(const NtxEntry& e);
+  // Empties the index (a new empty file replaces the old one).
+  [[nodiscard]] Status clear();
+  // Forces written pages to disk.
+  [[nodiscard]] Status sync();
+
+ private:
+  NtxIndex();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Numeric keys: the store formats a number as the field stores it (right-aligned text
+// of the field's width). A seek by number compares numbers, not bytes, so that indexes
+// written with zero padding or a trailing NUL are found as well.
+[[nodiscard]] Status ntx_seek_number(NtxIndex& index, double number, NtxCursor& cur, bool& found);
+
+}  // namespace kd
