@@ -18,7 +18,6 @@ void shaded_box(Session& s, int START_ROW, int START_COL, int END_ROW, int END_C
                 const char* first_shade, const char* second_shade) {
   Terminal& t = s.term;
   const int W = END_COL - START_COL;
-  const std::string one(1, ' ');
   t.set_colour("W/W");
   for (int row = START_ROW; row <= END_ROW; ++row) {
     t.say(row, START_COL, std::string(static_cast<std::size_t>(W + 1), ' '));
