@@ -28,13 +28,15 @@ void shaded_box(Session& s, int START_ROW, int START_COL, int END_ROW, int END_C
   t.say(START_ROW, START_COL + 1, std::string(1, UL));
   t.say(START_ROW, START_COL + 2, line);
   t.say(END_ROW, START_COL + 1, std::string(1, LL));
-  for (int row = START_ROW + 1; row <= END_ROW - 1; ++row) t.say(row, START_COL + 1, std::string(1, VL));
+  for (int row = START_ROW + 1; row <= END_ROW - 1; ++row)
+    t.say(row, START_COL + 1, std::string(1, VL));
 
   t.set_colour(second_shade);
   t.say(START_ROW, END_COL - 1, std::string(1, UR));
   t.say(END_ROW, START_COL + 2, line);
   t.say(END_ROW, END_COL - 1, std::string(1, LR));
-  for (int row = START_ROW + 1; row <= END_ROW - 1; ++row) t.say(row, END_COL - 1, std::string(1, VL));
+  for (int row = START_ROW + 1; row <= END_ROW - 1; ++row)
+    t.say(row, END_COL - 1, std::string(1, VL));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ void SCROLL(Session& s, int top, int left, int bottom, int right, int lines) {
     }
   };
   const int height = bottom - top + 1;
-  if (lines == 0 || lines >= height || -lines >= height) {
+  if (lines == 0 || lines >= height || lines <= -height) {
     for (int r = top; r <= bottom; ++r) blank_row(r);
     return;
   }
