@@ -23,7 +23,13 @@ namespace kd {
 
 enum class Area { kA = 0, kB = 1 };
 
-enum class FieldType : char { kChar = 'C', kNumeric = 'N', kDate = 'D', kLogical = 'L', kOther = '?' };
+enum class FieldType : char {
+  kChar = 'C',
+  kNumeric = 'N',
+  kDate = 'D',
+  kLogical = 'L',
+  kOther = '?'
+};
 
 struct FieldInfo {
   std::string name;  // upper case
@@ -140,6 +146,13 @@ class RecordStore {
   // a file with no record is empty.
   void copy_to_text(std::string_view file, const std::vector<std::string>& field_names,
                     const std::function<bool()>& condition, TextFormat format);
+
+  // --- crash-safety checks
+  // Called before every write, sync and rename by which create table, pack, zap, copy to
+  // text and build index replace a file (an index file's own writes happen inside its
+  // build, after the hook's last call before it). Empty by default: a test installs one
+  // that ends a child process at a chosen step and then inspects the files.
+  void set_write_hook(std::function<void()> hook);
 
  private:
   struct Impl;

@@ -1,0 +1,363 @@
+#include "platform/record_store/dbf_table.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/record_store/atomic_file.h"
+
+// DBF layout (all integers little-endian):
+//
+//   header, 32 bytes
+//     0   u8   version: 0x03 written; 0x83 (memo file beside) and the other known
+//              variants read, and kept as read
+//     1   u8x3 date of last update: year - 1900 (some writers year % 100), month, day
+//     4   u32  record count, marked records included
+//     8   u16  header length: 32 + 32 x fields + 1 (records start here, even when a
+//              writer left padding after the terminator)
+//     10  u16  record length: 1 + sum of field widths
+//     12  20   reserved, zeros; byte 29 = 0x01 (code page 437) in a new table
+//   field descriptors, 32 bytes each from offset 32
+//     0   11   name, ASCII, NUL-padded
+//     11  1    type: C N D L read and written; M and others carried through
+//     16  u8   width
+//     17  u8   decimals
+//   0x0D after the last descriptor
+//   records: deletion byte (' ' live, '*' marked), then the fields at their widths
+//   0x1A after the last record
+namespace kd {
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+constexpr char kTerminator = 0x0D;
+constexpr char kEndMark = 0x1A;
+constexpr std::size_t kWindowBytes = 64 * 1024;
+
+std::uint32_t get_u16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+std::uint32_t get_u32(std::string_view b, std::size_t at) {
+  return get_u16(b, at) | get_u16(b, at + 2) << 16;
+}
+
+void put_u16(std::string& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put_u32(std::string& b, std::size_t at, std::uint32_t v) {
+  put_u16(b, at, v & 0xFFFF);
+  put_u16(b, at + 2, v >> 16);
+}
+
+bool known_version(unsigned char v) {
+  switch (v) {
+    case 0x02:
+    case 0x03:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x83:
+    case 0x8B:
+    case 0xCB:
+    case 0xE5:
+    case 0xF5:
+    case 0xFB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Status corrupt(std::string_view display, std::string_view detail) {
+  return failure(FailKind::kCorrupt, "open table", display, detail);
+}
+
+bool valid_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+Status parse_dbf_header(std::string_view bytes, std::string_view display, DbfLayout& out) {
+  out = DbfLayout{};
+  if (bytes.size() < kHeaderSize) return corrupt(display, "header cut short");
+  if (!known_version(static_cast<unsigned char>(bytes[0]))) return corrupt(display, "not a table");
+  out.header_count = get_u32(bytes, 4);
+  out.header_length = get_u16(bytes, 8);
+  out.record_length = get_u16(bytes, 10);
+  if (out.header_length < kHeaderSize + kDescriptorSize + 1)
+    return corrupt(display, "header length too small");
+  if (bytes.size() < out.header_length) return corrupt(display, "header cut short");
+  std::size_t at = kHeaderSize;
+  std::size_t sum = 1;
+  for (;;) {
+    if (at >= out.header_length) return corrupt(display, "no end of field list");
+    if (bytes[at] == kTerminator) break;
+    if (at + kDescriptorSize + 1 > out.header_length)
+      return corrupt(display, "header length disagrees with fields");
+    const std::string_view d = bytes.substr(at, kDescriptorSize);
+    FieldInfo f;
+    for (std::size_t i = 0; i < 11 && d[i] != '\0'; ++i) {
+      if (!valid_name_char(d[i])) return corrupt(display, "bad field name");
+      f.name.push_back(upper(d[i]));
+    }
+    if (f.name.empty()) return corrupt(display, "empty field name");
+    f.type = upper(d[11]);
+    f.width = static_cast<unsigned char>(d[16]);
+    f.decimals = static_cast<unsigned char>(d[17]);
+    if (f.width == 0) return corrupt(display, "field of width 0");
+    out.offsets.push_back(sum);
+    sum += static_cast<std::size_t>(f.width);
+    out.fields.push_back(std::move(f));
+    at += kDescriptorSize;
+  }
+  if (out.fields.empty()) return corrupt(display, "no fields");
+  if (sum != out.record_length) return corrupt(display, "record length disagrees with fields");
+  return Status::Ok();
+}
+
+void stamp_dbf_date(std::string& header) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  header[1] = static_cast<char>(std::clamp(tm.tm_year, 0, 255));
+  header[2] = static_cast<char>(tm.tm_mon + 1);
+  header[3] = static_cast<char>(tm.tm_mday);
+}
+
+Status new_dbf_header(const std::vector<FieldInfo>& fields, std::string_view display,
+                      std::string& out) {
+  auto bad = [&](std::string_view detail) {
+    return failure(FailKind::kCreate, "create table", display, detail);
+  };
+  if (fields.empty()) return bad("no fields");
+  const std::size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
+  if (header_length > 0xFFFF) return bad("too many fields");
+  std::size_t record_length = 1;
+  out.assign(header_length, '\0');
+  out[0] = 0x03;
+  stamp_dbf_date(out);
+  out[29] = 0x01;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldInfo& f = fields[i];
+    if (f.name.empty() || f.name.size() > 10) return bad("field name length");
+    for (char c : f.name)
+      if (!valid_name_char(c)) return bad("bad field name");
+    if (f.width < 1 || f.width > 255) return bad("field width");
+    if (f.decimals < 0 || f.decimals > 255 || (f.decimals > 0 && f.decimals >= f.width))
+      return bad("field decimals");
+    const std::size_t d = kHeaderSize + kDescriptorSize * i;
+    for (std::size_t k = 0; k < f.name.size(); ++k) out[d + k] = upper(f.name[k]);
+    out[d + 11] = upper(f.type);
+    out[d + 16] = static_cast<char>(f.width);
+    out[d + 17] = static_cast<char>(upper(f.type) == 'N' ? f.decimals : 0);
+    record_length += static_cast<std::size_t>(f.width);
+  }
+  if (record_length > 0xFFFF) return bad("record too long");
+  out[header_length - 1] = kTerminator;
+  put_u16(out, 8, static_cast<std::uint32_t>(header_length));
+  put_u16(out, 10, static_cast<std::uint32_t>(record_length));
+  return Status::Ok();
+}
+
+DbfTable::~DbfTable() = default;
+
+int DbfTable::field_index(std::string_view name) const {
+  for (std::size_t i = 0; i < layout_.fields.size(); ++i) {
+    const std::string& f = layout_.fields[i].name;
+    if (f.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < f.size() && same; ++k) same = f[k] == upper(name[k]);
+    if (same) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Status DbfTable::open(const std::filesystem::path& path, std::string display,
+                      std::unique_ptr<DbfTable>& out) {
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  t->path_ = path;
+  t->display_ = std::move(display);
+  Status s = t->reopen("open table");
+  if (!s.ok()) return s;
+  out = std::move(t);
+  return Status::Ok();
+}
+
+// Opens path_ (read and write; read only when the file refuses writing) and reads its
+// header and count.
+Status DbfTable::reopen(std::string_view operation) {
+  fd_.reset();
+  window_count_ = 0;
+  last_read_ = 0;
+  FileHandle fd(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
+  if (!fd.is_open() && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = FileHandle(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) return sys_failure(FailKind::kOpen, operation, display_, errno);
+  std::uint64_t size = 0;
+  Status s = file_size(fd.get(), size, operation, display_);
+  if (!s.ok()) return s;
+  // The header length is known after the first 32 bytes; read them, then the rest.
+  std::string header(std::min<std::uint64_t>(size, kHeaderSize), '\0');
+  s = read_at(fd.get(), header.data(), header.size(), 0, operation, display_);
+  if (!s.ok()) return s;
+  if (header.size() == kHeaderSize) {
+    const std::uint32_t length = get_u16(header, 8);
+    if (length > kHeaderSize && length <= size) {
+      header.resize(length);
+      s = read_at(fd.get(), header.data() + kHeaderSize, length - kHeaderSize, kHeaderSize,
+                  operation, display_);
+      if (!s.ok()) return s;
+    }
+  }
+  DbfLayout layout;
+  s = parse_dbf_header(header, display_, layout);
+  if (!s.ok()) {
+    s.operation = std::string(operation);
+    return s;
+  }
+  const std::uint64_t full = (size - layout.header_length) / layout.record_length;
+  count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(layout.header_count, full));
+  header_ = std::move(header);
+  layout_ = std::move(layout);
+  fd_ = std::move(fd);
+  return Status::Ok();
+}
+
+Status DbfTable::create(const std::filesystem::path& path, std::string_view display,
+                        const std::vector<FieldInfo>& fields, const WriteHook* hook) {
+  std::string header;
+  Status s = new_dbf_header(fields, display, header);
+  if (!s.ok()) return s;
+  header.push_back(kEndMark);
+  AtomicFile file(path, std::string(display), "create table", hook);
+  s = file.begin();
+  if (!s.ok()) return s;
+  s = file.append(header);
+  if (!s.ok()) return s;
+  s = file.commit();
+  if (!s.ok() && s.kind == FailKind::kWrite) s.kind = FailKind::kCreate;
+  return s;
+}
+
+Status DbfTable::read(std::uint32_t recno, char* out) {
+  const std::size_t len = layout_.record_length;
+  if (recno == 0 || recno > count_)
+    return failure(FailKind::kRead, "read", display_, "no such record");
+  if (recno < window_first_ || recno >= window_first_ + window_count_) {
+    // A sequential pass gets a window of records per read; a jump reads just its record.
+    std::uint32_t n = 1;
+    if (recno == last_read_ + 1) {
+      n = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / len));
+      n = std::min(n, count_ - recno + 1);
+    }
+    window_.resize(static_cast<std::size_t>(n) * len);
+    window_count_ = 0;
+    Status s =
+        read_at(fd_.get(), window_.data(), window_.size(), record_offset(recno), "read", display_);
+    if (!s.ok()) return s;
+    window_first_ = recno;
+    window_count_ = n;
+  }
+  std::memcpy(out, window_.data() + static_cast<std::size_t>(recno - window_first_) * len, len);
+  last_read_ = recno;
+  return Status::Ok();
+}
+
+Status DbfTable::read_block(std::uint32_t first, std::uint32_t n, char* out) {
+  if (n == 0) return Status::Ok();
+  if (first == 0 || first + (n - 1) > count_)
+    return failure(FailKind::kRead, "read", display_, "no such record");
+  return read_at(fd_.get(), out, static_cast<std::size_t>(n) * layout_.record_length,
+                 record_offset(first), "read", display_);
+}
+
+Status DbfTable::write(std::uint32_t recno, const char* rec) {
+  const std::size_t len = layout_.record_length;
+  if (recno == 0 || recno > count_ + 1)
+    return failure(FailKind::kWrite, "write", display_, "no such record");
+  if (recno >= window_first_ && recno < window_first_ + window_count_)
+    std::memcpy(window_.data() + static_cast<std::size_t>(recno - window_first_) * len, rec, len);
+  changed_ = true;
+  if (recno <= count_)
+    return write_at(fd_.get(), rec, len, record_offset(recno), "write", display_);
+  std::string bytes(rec, len);
+  bytes.push_back(kEndMark);
+  Status s =
+      write_at(fd_.get(), bytes.data(), bytes.size(), record_offset(recno), "write", display_);
+  if (!s.ok()) return s;
+  std::string count(4, '\0');
+  put_u32(count, 0, recno);
+  s = write_at(fd_.get(), count.data(), count.size(), 4, "write", display_);
+  if (!s.ok()) return s;
+  put_u32(header_, 4, recno);
+  count_ = recno;
+  return Status::Ok();
+}
+
+Status DbfTable::flush() {
+  if (!changed_) return Status::Ok();
+  stamp_dbf_date(header_);
+  put_u32(header_, 4, count_);
+  Status s = write_at(fd_.get(), header_.data() + 1, 7, 1, "flush", display_);
+  if (!s.ok()) return s;
+  s = sync_fd(fd_.get(), "flush", display_);
+  if (!s.ok()) return s;
+  changed_ = false;
+  return Status::Ok();
+}
+
+Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook) {
+  AtomicFile file(path_, display_, std::string(operation), hook);
+  Status s = file.begin();
+  if (!s.ok()) return s;
+  std::string header = header_;
+  stamp_dbf_date(header);
+  put_u32(header, 4, 0);
+  s = file.append(header);
+  if (!s.ok()) return s;
+  std::uint32_t kept = 0;
+  if (keep_unmarked) {
+    const std::size_t len = layout_.record_length;
+    const std::uint32_t per_block =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
+    std::string block;
+    for (std::uint32_t first = 1; first <= count_; first += per_block) {
+      const std::uint32_t n = std::min(per_block, count_ - first + 1);
+      block.resize(static_cast<std::size_t>(n) * len);
+      s = read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation, display_);
+      if (!s.ok()) return s;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::string_view rec(block.data() + static_cast<std::size_t>(i) * len, len);
+        if (rec[0] == '*') continue;
+        s = file.append(rec);
+        if (!s.ok()) return s;
+        ++kept;
+      }
+    }
+  }
+  s = file.append(std::string_view(&kEndMark, 1));
+  if (!s.ok()) return s;
+  std::string count(4, '\0');
+  put_u32(count, 0, kept);
+  s = file.write_at_offset(4, count);
+  if (!s.ok()) return s;
+  s = file.commit();
+  if (!s.ok()) return s;
+  changed_ = false;
+  return reopen(operation);
+}
+
+}  // namespace kd

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/record_store/file_io.h"
+#include "platform/record_store/record_store.h"
+#include "platform/record_store/status.h"
+
+// One DBF table file: header, field descriptors, fixed-length records. The byte layout is
+// written out at the top of dbf_table.cc. The table reads its field list from the file and
+// carries every byte it does not interpret (unknown field types, reserved header bytes,
+// memo pointers) through unchanged.
+namespace kd {
+
+struct DbfLayout {
+  std::vector<FieldInfo> fields;
+  std::vector<std::size_t> offsets;  // of each field within a record (after the deletion byte)
+  std::uint32_t header_length = 0;
+  std::uint32_t record_length = 0;
+  std::uint32_t header_count = 0;  // the record count the header states
+};
+
+// Checks a header (`bytes` holds at least its first `header length` bytes, or all of a
+// shorter file) against the rules of the format; a kCorrupt failure names what is wrong.
+Status parse_dbf_header(std::string_view bytes, std::string_view display, DbfLayout& out);
+
+// The 32-byte header and descriptors of a new, empty table with these fields.
+Status new_dbf_header(const std::vector<FieldInfo>& fields, std::string_view display,
+                      std::string& out);
+
+// Today's date as the header stores it: year - 1900, month, day.
+void stamp_dbf_date(std::string& header);
+
+class DbfTable {
+ public:
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  // Opens and checks a table. The record count is the header's, lowered to the complete
+  // records the file holds (a short last record is not a record).
+  [[nodiscard]] static Status open(const std::filesystem::path& path, std::string display,
+                                   std::unique_ptr<DbfTable>& out);
+  // Writes a new empty table over `path` (beside and rename).
+  [[nodiscard]] static Status create(const std::filesystem::path& path, std::string_view display,
+                                     const std::vector<FieldInfo>& fields, const WriteHook* hook);
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::string& display() const { return display_; }
+  const std::vector<FieldInfo>& fields() const { return layout_.fields; }
+  std::size_t field_offset(std::size_t i) const { return layout_.offsets[i]; }
+  // The field's index, by name without regard to case; -1 when the table has none.
+  int field_index(std::string_view name) const;
+  std::size_t record_length() const { return layout_.record_length; }
+  std::uint32_t count() const { return count_; }
+
+  // Copies record `recno` (1..count) into `out` (record_length bytes).
+  [[nodiscard]] Status read(std::uint32_t recno, char* out);
+  // Reads `n` consecutive records from `first` into `out`, for sequential passes.
+  [[nodiscard]] Status read_block(std::uint32_t first, std::uint32_t n, char* out);
+  // Writes record `recno`; recno = count + 1 appends it (record and end mark first, then
+  // the header that counts it).
+  [[nodiscard]] Status write(std::uint32_t recno, const char* rec);
+  // Writes the header's date and count when the table changed, and syncs the file.
+  [[nodiscard]] Status flush();
+
+  // Replaces the file by one holding only the records for which `keep` says so (pack), or
+  // none (zap), through a file beside; the table then reads the new file.
+  [[nodiscard]] Status rewrite(bool keep_unmarked, std::string_view operation,
+                               const WriteHook* hook);
+
+ private:
+  DbfTable() = default;
+  std::uint64_t record_offset(std::uint32_t recno) const {
+    return layout_.header_length + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
+  }
+  Status reopen(std::string_view operation);
+
+  std::filesystem::path path_;
+  std::string display_;
+  FileHandle fd_;
+  std::string header_;  // the raw header, header_length bytes, carried through on rewrite
+  DbfLayout layout_;
+  std::uint32_t count_ = 0;
+  bool changed_ = false;
+  // A window of consecutive records kept for sequential reads.
+  std::string window_;
+  std::uint32_t window_first_ = 0;
+  std::uint32_t window_count_ = 0;
+  std::uint32_t last_read_ = 0;
+};
+
+}  // namespace kd
