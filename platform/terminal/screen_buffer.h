@@ -20,16 +20,24 @@ struct Cell {
 
 class ScreenBuffer {
  public:
-  const Cell& at(int row, int col) const { return cells_[idx(row, col)]; }
+  // The cell at (row, col); a position off the screen reads as a blank default cell.
+  const Cell& at(int row, int col) const {
+    static constexpr Cell kOff{};
+    if (row < 0 || row >= kRows || col < 0 || col >= kCols) return kOff;
+    return cells_[static_cast<std::size_t>(idx(row, col))];
+  }
   // Writes one cell; positions off the screen are ignored.
   void put(int row, int col, std::uint8_t ch, std::uint8_t attr);
   // Writes the bytes left to right from (row, col), cut at the right edge.
   void put_text(int row, int col, std::string_view bytes, std::uint8_t attr);
   void fill(std::uint8_t ch, std::uint8_t attr);
+  // Moves every row up by one; the bottom row becomes blanks in `attr`.
+  void scroll_up(std::uint8_t attr);
 
   int cursor_row() const { return cursor_row_; }
   int cursor_col() const { return cursor_col_; }
   bool cursor_visible() const { return cursor_visible_; }
+  // Positions off the screen are pulled to its nearest edge.
   void set_cursor(int row, int col);
   void set_cursor_visible(bool on) { cursor_visible_ = on; }
 
