@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,12 +100,24 @@ class Terminal {
   // "" (the target's width), a run of "X" (that many positions, any character) or "Y"
   // (one position, Y or N in either case, stored upper case).
   void get(int row, int col, std::unique_ptr<GetTarget> target, std::string_view picture = "");
-  // "@ row, col SAY text GET target": the GET starts one column right of the text.
+  // Says the text at (row, col) and adds a GET that starts one column right of it.
   void say_get(int row, int col, std::string_view text, std::unique_ptr<GetTarget> target,
                std::string_view picture = "");
   void clear_gets();
-  // Edits the pending GETs in order (see the key table in terminal.cc), then drops them.
-  // Returns the key that ended the read; last_key() gives it too.
+  // Edits the pending GETs in order, then drops them. Returns the key that ended the
+  // read (last_key() gives it too); without pending GETs returns 0 at once.
+  //   printable    types at the cursor (Ins toggles insert); typing the last position
+  //                acts as Enter. Refused characters are ignored.
+  //   Left Right Home End Ctrl-Left Ctrl-Right Backspace Del Ctrl-T Ctrl-Y: within the GET
+  //   Enter        next GET; after the last one the read ends
+  //   Down / Up    next / previous GET, never past the last or the first
+  //   Ctrl-Home    first GET
+  //   PgDn PgUp    end the read; so does code 23, which Ctrl-W and Ctrl-End share
+  //   Esc          ends the read; the GET under the cursor gets back its value on entry
+  //   Ctrl-U       gives the GET its value on entry back and goes on editing it
+  //   others       (function keys, Tab, ...) ignored
+  // A changed GET is stored when a key other than Esc and Ctrl-U takes the cursor out of
+  // it or ends the read. A date GET that is not a valid date (nor blank) keeps the cursor.
   int read();
 
   // --- keys
@@ -114,8 +127,9 @@ class Terminal {
   int inkey(bool wait);
   int last_key() const { return last_key_; }
 
-  // Called on every timer tick (about 18.2 a second) while the layer waits for a key;
-  // the hook may write cells straight into screen(). An empty function removes it.
+  // Called on every timer tick (18.2065 a second, on a steady schedule from now) while
+  // the layer waits for a key; the hook may write cells straight into screen(). An empty
+  // function removes it; without a hook a wait for a key is one untimed wait.
   void set_tick_hook(std::function<void()> hook);
 
   // Shows the buffer on the display now (the layer does this itself before every wait).
@@ -124,8 +138,15 @@ class Terminal {
  private:
   struct PendingGet;
   int wait_for_key();
-  int next_key(std::chrono::milliseconds timeout);
+  int poll_key();
+  // Calls the tick hook once for every tick that has come due (a long absence is not
+  // made up beyond about a second) and presents the screen if it ran; true if it did.
+  bool run_due_ticks();
+  std::chrono::steady_clock::time_point next_tick_time() const;
   void show_get(const PendingGet& g, std::uint8_t attr);
+  // Ends editing `g` by a key that leaves it: stores a change; false (and the cursor back
+  // on its first position) when it holds a date that is not valid.
+  bool settle(PendingGet& g, std::string_view entry);
 
   Display& display_;
   KeySource& keys_;
@@ -137,7 +158,9 @@ class Terminal {
   int last_key_ = 0;
   std::vector<PendingGet> gets_;
   std::function<void()> tick_hook_;
-  std::chrono::steady_clock::time_point next_tick_{};
+  // Tick n falls n * 65536 / 1193182 seconds after the origin (18.2065 a second).
+  std::chrono::steady_clock::time_point tick_origin_{};
+  std::int64_t ticks_run_ = 0;
 };
 
 }  // namespace kd

@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes to the DBF reader as a table file: opening, reading every record
+// one by one and in blocks, compiling and evaluating a key expression over its fields and
+// formatting export lines must end in a Status, never a crash, a hang or a read outside
+// the file's bytes.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/record_store/dbf_table.h"
+#include "platform/record_store/file_io.h"
+#include "platform/record_store/key_expression.h"
+#include "platform/record_store/text_export.h"
+
+namespace {
+
+void exercise(const std::filesystem::path& path) {
+  std::unique_ptr<kd::DbfTable> table;
+  if (!kd::DbfTable::open(path, "FUZZ.DBF", table).ok()) return;
+  std::vector<std::size_t> offsets(table->fields().size());
+  std::string text;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    offsets[i] = table->field_offset(i);
+    if (!text.empty()) text += '+';
+    text += "UPPER(" + table->fields()[i].name + ")";
+  }
+  std::shared_ptr<const kd::KeyExpression> expr;
+  (void)kd::KeyExpression::compile(text, table->fields(), offsets, expr);
+  std::vector<kd::ExportField> fields;
+  (void)kd::export_fields(table->fields(), offsets, {}, fields);
+  std::string record(table->record_length(), ' ');
+  std::string key;
+  std::string line;
+  // Bounded: a fuzzed count cannot make the loop long, the file length limits it.
+  for (std::uint32_t r = 1; r <= table->count(); ++r) {
+    if (!table->read(r, record.data()).ok()) return;
+    if (expr) expr->evaluate(record, key);
+    line.clear();
+    kd::append_export_line(record, fields, kd::TextFormat::kDelimited, line);
+    kd::append_export_line(record, fields, kd::TextFormat::kFixed, line);
+  }
+  std::string block(static_cast<std::size_t>(table->count()) * table->record_length(), ' ');
+  (void)table->read_block(1, table->count(), block.data());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kd::FileHandle fd(memfd_create("fuzz_dbf", MFD_CLOEXEC));
+  if (!fd.is_open()) return 0;
+  if (!kd::write_at(fd.get(), data, size, 0, "fuzz", "FUZZ.DBF").ok()) return 0;
+  exercise("/proc/self/fd/" + std::to_string(fd.get()));
+  return 0;
+}
