@@ -5,9 +5,11 @@
 //
 //   bench_store --benchmark_counters_tabular=true
 //
-// The seek and walk figures carry rss_growth_kb: how much the peak resident set grew
-// while they ran, which stays flat whatever the size of the book.
+// The seek and walk figures carry heap_growth_kb: how much more heap was in use after
+// they ran than before, which stays flat whatever the size of the book; rss_growth_kb also
+// counts the index pages the index maps from the system's file cache.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -43,6 +45,8 @@ fs::path book(std::uint32_t n) {
   }
   return folder;
 }
+
+double heap_kb() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
 
 long peak_rss_kb() {
   rusage usage{};
@@ -82,6 +86,7 @@ void BM_PrefixSeek(benchmark::State& state) {
     prefixes.push_back(name);
   }
   const long rss = peak_rss_kb();
+  const double heap = heap_kb();
   std::size_t i = 0;
   std::int64_t found = 0;
   for (auto _ : state) {
@@ -90,6 +95,7 @@ void BM_PrefixSeek(benchmark::State& state) {
   }
   state.counters["found_pct"] =
       100.0 * static_cast<double>(found) / static_cast<double>(state.iterations());
+  state.counters["heap_growth_kb"] = heap_kb() - heap;
   state.counters["rss_growth_kb"] = static_cast<double>(peak_rss_kb() - rss);
 }
 
@@ -100,11 +106,13 @@ void BM_SkipWalk(benchmark::State& state) {
   store.open_table("KD_DATA.DAT");
   store.set_indexes({kIndex});
   const long rss = peak_rss_kb();
+  const double heap = heap_kb();
   std::int64_t records = 0;
   for (auto _ : state) {
     for (store.go_top(); !store.eof(); store.skip()) ++records;
   }
   state.SetItemsProcessed(records);
+  state.counters["heap_growth_kb"] = heap_kb() - heap;
   state.counters["rss_growth_kb"] = static_cast<double>(peak_rss_kb() - rss);
 }
 
