@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct EditCase {
   std::string shown;      // the GET's text at the look
   int cursor;             // the cursor's offset in the GET at the look
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class EditingKeys : public ::testing::TestWithParam<EditCase> {};
 
@@ -110,6 +114,8 @@ struct EndCase {
   int ended_by;
   std::string stored;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndingKeys : public ::testing::TestWithParam<EndCase> {};
 
