@@ -284,6 +284,23 @@ Status DbfTable::read_block(std::uint32_t first, std::uint32_t n, char* out) {
                  record_offset(first), "read", display_);
 }
 
+Status DbfTable::scan(const std::function<void(std::uint32_t, std::string_view)>& visit) {
+  // Blocks small enough to stay in the processor's cache while their keys are taken.
+  constexpr std::size_t kScanBytes = 256 * 1024;
+  const std::size_t len = layout_.record_length;
+  const auto per_block = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBytes / len));
+  std::string block;
+  for (std::uint32_t first = 1; first <= count_; first += per_block) {
+    const std::uint32_t n = std::min(per_block, count_ - first + 1);
+    block.resize(static_cast<std::size_t>(n) * len);
+    Status s = read_block(first, n, block.data());
+    if (!s.ok()) return s;
+    for (std::uint32_t i = 0; i < n; ++i)
+      visit(first + i, std::string_view(block).substr(static_cast<std::size_t>(i) * len, len));
+  }
+  return Status::Ok();
+}
+
 Status DbfTable::write(std::uint32_t recno, const char* rec) {
   const std::size_t len = layout_.record_length;
   if (recno == 0 || recno > count_ + 1)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ class DbfTable {
   [[nodiscard]] Status read(std::uint32_t recno, char* out);
   // Reads `n` consecutive records from `first` into `out`, for sequential passes.
   [[nodiscard]] Status read_block(std::uint32_t first, std::uint32_t n, char* out);
+  // Calls `visit` with each record in record order, read in large blocks: the sequential
+  // pass of an index build.
+  [[nodiscard]] Status scan(const std::function<void(std::uint32_t, std::string_view)>& visit);
   // Writes record `recno`; recno = count + 1 appends it (record and end mark first, then
   // the header that counts it).
   [[nodiscard]] Status write(std::uint32_t recno, const char* rec);

@@ -30,7 +30,6 @@ namespace kd {
 namespace {
 
 constexpr std::size_t kMaxIndexes = 15;
-constexpr std::size_t kBlockBytes = 1 << 20;
 
 struct OpenIndex {
   std::string name;  // as the program gave it
@@ -515,29 +514,17 @@ struct RecordStore::Impl {
     return go_top(a);
   }
 
-  // Every record's key in record order, read in large blocks.
+  // Every record's key in record order, from one sequential pass over the table.
   Status collect_entries(AreaState& a, const KeyExpression& expr, int key_size,
                          std::vector<NtxEntry>& entries) {
-    const std::uint32_t count = a.table->count();
-    const std::size_t len = a.table->record_length();
-    const auto per_block = static_cast<std::uint32_t>(std::max<std::size_t>(1, kBlockBytes / len));
     entries.clear();
-    entries.resize(count);
-    std::string block;
-    for (std::uint32_t first = 1; first <= count; first += per_block) {
-      const std::uint32_t n = std::min(per_block, count - first + 1);
-      block.resize(static_cast<std::size_t>(n) * len);
-      Status s = a.table->read_block(first, n, block.data());
-      if (!s.ok()) return s;
-      for (std::uint32_t i = 0; i < n; ++i) {
-        NtxEntry& e = entries[first - 1 + i];
-        expr.evaluate(std::string_view(block).substr(static_cast<std::size_t>(i) * len, len),
-                      e.key);
-        e.key.resize(static_cast<std::size_t>(key_size), '\0');
-        e.recno = first + i;
-      }
-    }
-    return Status::Ok();
+    entries.resize(a.table->count());
+    return a.table->scan([&](std::uint32_t recno, std::string_view record) {
+      NtxEntry& e = entries[recno - 1];
+      expr.evaluate(record, e.key);
+      e.key.resize(static_cast<std::size_t>(key_size), '\0');
+      e.recno = recno;
+    });
   }
 
   void hook() const {
