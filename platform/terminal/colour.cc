@@ -62,8 +62,8 @@ std::uint8_t attribute_of(std::string_view pair) {
   return static_cast<std::uint8_t>(flags | fg | (bg << 4));
 }
 
-Colours apply_colour_string(const Colours& current, std::string_view spec) {
-  if (all_blank(spec)) return Colours{};
+Colours apply_colour_string(const Colours& current, std::string_view text) {
+  if (all_blank(text)) return Colours{};
   Colours out = current;
   const std::array<std::uint8_t*, 5> slots = {&out.standard, &out.enhanced, &out.border,
                                               &out.background, &out.unselected};
@@ -72,8 +72,8 @@ Colours apply_colour_string(const Colours& current, std::string_view spec) {
   std::size_t slot = 0;
   std::size_t start = 0;
   while (slot < slots.size()) {
-    const std::size_t comma = spec.find(',', start);
-    const std::string_view part = spec.substr(
+    const std::size_t comma = text.find(',', start);
+    const std::string_view part = text.substr(
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (!all_blank(part)) {
       *slots[slot] = attribute_of(part);

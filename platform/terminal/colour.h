@@ -20,8 +20,8 @@ struct Colours {
   friend bool operator==(const Colours&, const Colours&) = default;
 };
 
-// The colours after applying `spec` to `current`.
-Colours apply_colour_string(const Colours& current, std::string_view spec);
+// The colours after applying the colour string `text` to `current`.
+Colours apply_colour_string(const Colours& current, std::string_view text);
 
 // One "fg/bg" pair as an attribute byte ("W+/B" -> 0x1F); a pair that names no colour
 // on a side gives black on that side.

@@ -21,7 +21,7 @@ Terminal::Terminal(Display& display, KeySource& keys, TimeSource& time)
 
 Terminal::~Terminal() = default;
 
-void Terminal::set_colour(std::string_view spec) { colours_ = apply_colour_string(colours_, spec); }
+void Terminal::set_colour(std::string_view text) { colours_ = apply_colour_string(colours_, text); }
 
 void Terminal::set_cursor(bool visible) { screen_.set_cursor_visible(visible); }
 

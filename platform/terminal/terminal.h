@@ -74,7 +74,7 @@ class Terminal {
   TimeSource& time() { return time_; }
 
   // --- colours and settings
-  void set_colour(std::string_view spec);
+  void set_colour(std::string_view text);
   const Colours& colours() const { return colours_; }
   void set_century(bool on) { century_ = on; }
   bool century() const { return century_; }

@@ -38,7 +38,7 @@ TEST(AttributeOf, LettersAndMarksInAnyOrderCaseAndPlace) {
 }
 
 struct StringCase {
-  std::string spec;
+  std::string text;
   Colours from;
   Colours want;
 };
@@ -70,7 +70,7 @@ TEST(ColourString, EveryStringTheProgramSets) {
       {"N/W,N/W", defaults, colours(0x70, 0x70, 0, 0, 0x70)},
   };
   for (const StringCase& c : cases) {
-    EXPECT_EQ(apply_colour_string(c.from, c.spec), c.want) << '"' << c.spec << '"';
+    EXPECT_EQ(apply_colour_string(c.from, c.text), c.want) << '"' << c.text << '"';
   }
 }
 
@@ -95,7 +95,7 @@ TEST(ColourString, OmittedColoursKeepTheirValue) {
       {"   ", edit_form, Colours{}},
   };
   for (const StringCase& c : cases) {
-    EXPECT_EQ(apply_colour_string(c.from, c.spec), c.want) << '"' << c.spec << '"';
+    EXPECT_EQ(apply_colour_string(c.from, c.text), c.want) << '"' << c.text << '"';
   }
 }
 
