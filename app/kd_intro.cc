@@ -1,6 +1,5 @@
 #include "app/kd_intro.h"
 
-#include <optional>
 #include <string>
 
 #include "screen/session.h"
@@ -13,7 +12,8 @@ constexpr char kShade = static_cast<char>(177);
 
 constexpr int kFrontSteps = 1040;  // 13 rows of 80 cells for each front
 
-enum class Ink { kWhite, kShadow };
+// kNone: no colour set yet.
+enum class Ink { kNone, kWhite, kShadow };
 
 // Block letters in strokes. A stroke is two white lines of blocks with a black shadow
 // line just right of them; a bar is a row of white blocks ended by one shadow block.
@@ -64,7 +64,7 @@ class Letters {
 
  private:
   Terminal& t_;
-  std::optional<Ink> ink_;  // the colour set last; none before the first cell
+  Ink ink_ = Ink::kNone;  // the colour set last
 };
 
 void background(Terminal& t) {
