@@ -143,6 +143,30 @@ void BM_IdleWaitKey(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleWaitKey)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
+// The same idle time cut into waits of one clock tick (55 ms), as while the main menu's
+// clock runs: each slice costs a wake-up, never a spin.
+void BM_IdleWaitKeyInTicks(benchmark::State& state) {
+  PtyTerminal pty;
+  pty.term().present(sample_screen());
+  pty.settled_bytes();
+  const auto seconds = std::chrono::seconds(state.range(0));
+  double cpu = 0;
+  long waits = 0;
+  for (auto _ : state) {
+    const double before = cpu_seconds();
+    const auto end = std::chrono::steady_clock::now() + seconds;
+    while (std::chrono::steady_clock::now() < end) {
+      benchmark::DoNotOptimize(pty.term().wait_key(milliseconds(55)));
+      ++waits;
+    }
+    cpu = cpu_seconds() - before;
+  }
+  state.counters["cpu_ms"] = cpu * 1000.0;
+  state.counters["cpu_pct_of_core"] = 100.0 * cpu / static_cast<double>(state.range(0));
+  state.counters["cpu_us_per_wait"] = cpu * 1e6 / static_cast<double>(waits);
+}
+BENCHMARK(BM_IdleWaitKeyInTicks)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
 // Presenting the screen it already shows.
 void BM_PresentUnchanged(benchmark::State& state) {
   PtyTerminal pty;
