@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/kd_intro.h"
-#include "data/tables.h"
 #include "app/pending_flows.h"
+#include "data/tables.h"
 #include "screen/clock.h"
 #include "screen/menus.h"
 #include "screen/session.h"
@@ -13,9 +13,9 @@
 namespace kd {
 namespace {
 
-constexpr std::array<std::string_view, 6> kMainItems = {
-    "Look Up Names     ", "Edit Names        ", "Add A New Name    ",
-    "Delete Names      ", "Export Data       ", "Quit              "};
+constexpr std::array<std::string_view, 6> kMainItems = {"Look Up Names     ", "Edit Names        ",
+                                                        "Add A New Name    ", "Delete Names      ",
+                                                        "Export Data       ", "Quit              "};
 constexpr std::string_view kMainTitle = "Kardolin Address Manager / Version 1.4";
 
 void stop_clock(Session& s) { CLOCK(s, 0, 21, 33, 94); }
@@ -49,12 +49,22 @@ void KARDOLIN(Session& s) {
     if (CHOICE >= 1 && CHOICE <= 5) {
       stop_clock(s);
       switch (CHOICE) {
-        case 1: break;  // look-up: joins when its flow lands
-        case 2: KD_EDIT1(s); break;
-        case 3: KD_ADD1(s); break;
-        case 4: KD_DELE1(s); break;
-        case 5: KD_XPORT(s); break;
-        default: break;
+        case 1:
+          break;  // look-up: joins when its flow lands
+        case 2:
+          KD_EDIT1(s);
+          break;
+        case 3:
+          KD_ADD1(s);
+          break;
+        case 4:
+          KD_DELE1(s);
+          break;
+        case 5:
+          KD_XPORT(s);
+          break;
+        default:
+          break;
       }
     }
   }
