@@ -93,6 +93,18 @@ bool Terminal::settle(PendingGet& g, std::string_view entry) {
       return false;
     }
     if (now != entry) {
+      // A two-digit year means 19 and those digits when it is typed; a year the user
+      // left as it was keeps its century, so that changing the day of a date in 2005
+      // does not move it to 1905.
+      const Date before = g.target->date();
+      if (!g.century && !d.empty() && !before.empty() && now.size() >= 8 && entry.size() >= 8 &&
+          now.substr(6, 2) == entry.substr(6, 2)) {
+        d.year = before.year / 100 * 100 + d.year % 100;
+        if (!is_valid_date(d.year, d.month, d.day)) {
+          g.editor.home();
+          return false;
+        }
+      }
       g.target->store_date(d);
       g.editor.reset(shown_date(d, g.century));
     }

@@ -358,7 +358,9 @@ TEST(DateGet, TypedOverTheSlashesWithCenturyOn) {
   EXPECT_EQ(g.stores, 1);
 }
 
-TEST(DateGet, WithCenturyOffATwoDigitYearMeansNineteenHundredAndIt) {
+// A typed year means 19 and its two digits; a year that reads as it did keeps its
+// century, so that changing the day of a date in 2005 does not move it to 1905.
+TEST(DateGet, WithCenturyOffATypedTwoDigitYearMeansNineteenHundredAndIt) {
   struct Case {
     Date start;
     const char* typed;
@@ -366,7 +368,8 @@ TEST(DateGet, WithCenturyOffATwoDigitYearMeansNineteenHundredAndIt) {
   };
   for (const Case& c :
        {Case{{1994, 12, 10}, "123195", {1995, 12, 31}}, Case{{1994, 12, 10}, "0105", {1994, 1, 5}},
-        Case{{2005, 1, 5}, "0607", {1905, 6, 7}},  // the shown "05" is 1905
+        Case{{2005, 1, 5}, "0607", {2005, 6, 7}}, Case{{2005, 1, 5}, "060705", {2005, 6, 7}},
+        Case{{2005, 1, 5}, "060706", {1906, 6, 7}}, Case{{2000, 2, 29}, "0228", {2000, 2, 28}},
         Case{{}, "070498", {1998, 7, 4}}}) {
     DateGet g(c.start, false);
     g.t.type(c.typed).keys({key::kPgDn});
