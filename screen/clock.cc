@@ -16,8 +16,8 @@ constexpr std::uint32_t kHalfTicksPerHour = 32771;
 constexpr std::uint32_t kHalfTicksPerMinute = 546;
 constexpr std::uint32_t kHalfTicksPerSecond = 9;
 
-// The PC timer: 1193180 Hz divided by 65536; the day counter wraps at 0x1800B0.
-constexpr std::uint64_t kTimerHz = 1193180;
+// The PC timer: 1193182 Hz divided by 65536; the day counter wraps at 0x1800B0.
+constexpr std::uint64_t kTimerHz = 1193182;
 constexpr std::uint64_t kTimerDivisor = 65536;
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 

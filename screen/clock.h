@@ -32,7 +32,7 @@ int CLOCK(Session& s, long on, long row, long col, long attr);
 // does (half-ticks divided by 32771, 546 and 9, with carries; hours 00 to 23).
 void clock_text(std::uint32_t ticks_since_midnight, char out[10]);
 // Timer ticks since midnight for a local time of day, as the PC's day counter holds
-// them (1193180 / 65536 ticks a second, 0 to 0x1800AF).
+// them (1193182 / 65536 ticks a second, 0 to 0x1800AF).
 std::uint32_t ticks_since_midnight(int hour, int minute, int second, int millisecond);
 
 }  // namespace kd

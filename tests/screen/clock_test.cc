@@ -125,7 +125,7 @@ TEST(Clock, TextByThePcArithmetic) {
 }
 
 TEST(Clock, TicksSinceMidnightAsThePcCounts) {
-  // 1193180 / 65536 ticks a second, whole ticks; the counter wraps at 0x1800B0.
+  // 1193182 / 65536 ticks a second, whole ticks; the counter wraps at 0x1800B0.
   struct Case {
     int hour, minute, second, millisecond;
     std::uint32_t ticks;
@@ -136,8 +136,8 @@ TEST(Clock, TicksSinceMidnightAsThePcCounts) {
       {0, 0, 0, 55, 1},
       {0, 0, 1, 0, 18},
       {1, 0, 0, 0, 65543},
-      {12, 0, 0, 0, 786520},
-      {23, 59, 58, 500, 1573012},
+      {12, 0, 0, 0, 786521},
+      {23, 59, 58, 500, 1573015},
       {23, 59, 59, 999, 0x1800AF},
   };
   for (const Case& c : cases) {

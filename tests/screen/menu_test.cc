@@ -51,7 +51,7 @@ std::array<std::string, 5> export_items() {
 
 // Whole screens, painted from the menus' coordinates: the main menu on Saturday,
 // December 10, 1994, half a second after 10:00, and the look-up and export sub-menus,
-// each with item 1 highlighted. The clock reads 10:00:01 then: 655442 ticks since
+// each with item 1 highlighted. The clock reads 10:00:01 then: 655443 ticks since
 // midnight, 327721 half-ticks, 10 hours of 32771 and 11 left, which is 1 second of 9
 // (the PC's hour of 65542 ticks is a tenth of a second short).
 const Picture kMainText = {
@@ -369,6 +369,11 @@ int run_menu(Which which, const std::vector<int>& keys, int highlighted) {
   };
   EXPECT_TRUE(k.t.completes(run));
   EXPECT_EQ(k.t.script().pending(), 0u) << "the menu returned before its last key";
+  // The loop waits for keys: it never polls, and without the clock a wait is untimed.
+  EXPECT_EQ(k.t.script().polls(), 0);
+  if (which != Which::kMain) {
+    EXPECT_EQ(k.t.script().untimed_waits(), k.t.script().waits());
+  }
   return result;
 }
 
