@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +35,22 @@ struct NtxCursor {
   bool valid() const { return !path.empty(); }
 };
 
+// What check() counted in a sound index.
+struct NtxStats {
+  std::uint64_t entries = 0;
+  std::uint32_t pages = 0;       // tree pages, the header not counted
+  int height = 0;                // levels, 1 for a lone leaf
+  std::uint32_t free_pages = 0;  // pages on the free list
+};
+
 class NtxIndex {
+  struct OpenTag {
+    explicit OpenTag() = default;
+  };
+
  public:
+  // Only open() makes one (the tag cannot be named outside).
+  explicit NtxIndex(OpenTag);
   ~NtxIndex();
   NtxIndex(const NtxIndex&) = delete;
   NtxIndex& operator=(const NtxIndex&) = delete;
@@ -45,6 +61,12 @@ class NtxIndex {
   // count for a numeric key.
   [[nodiscard]] static Status build(const std::filesystem::path& path, std::string_view expression,
                                     int key_size, int decimals, std::vector<NtxEntry> entries);
+  // The same from one contiguous run of keys: entry i is the key_size bytes at
+  // keys[i * key_size] with record number recnos[i]. Spares the caller one string per
+  // entry.
+  [[nodiscard]] static Status build(const std::filesystem::path& path, std::string_view expression,
+                                    int key_size, int decimals, std::string_view keys,
+                                    std::span<const std::uint32_t> recnos);
 
   // Opens an existing file and checks its header. Pages are checked as they are read:
   // any inconsistency is a kCorrupt failure naming the file, never a crash or a hang.
@@ -64,13 +86,19 @@ class NtxIndex {
   // `prefix`. `found` tells whether that entry's key begins with the prefix. An empty
   // prefix gives the first entry.
   [[nodiscard]] Status seek(std::string_view prefix, NtxCursor& cur, bool& found);
+  // The first entry for which `before(key)` is false, where `before` holds for a leading
+  // run of the order and for nothing after it (as std::partition_point).
+  [[nodiscard]] Status partition_point(const std::function<bool(std::string_view key)>& before,
+                                       NtxCursor& cur);
   // The first entry of the exact (key, recno) pair; invalid when absent.
   [[nodiscard]] Status find(std::string_view key, std::uint32_t recno, NtxCursor& cur);
   // The entry under a valid cursor.
   [[nodiscard]] Status entry(const NtxCursor& cur, NtxEntry& out);
 
   // Changes, written through to the file (pages split and merge so that the file stays a
-  // valid B-tree). Cursors held across a change must be found again.
+  // valid B-tree), each counted in the header's version. Cursors held across a change
+  // must be found again. Inserting a pair already present, or removing one that is
+  // absent, changes nothing.
   [[nodiscard]] Status insert(const NtxEntry& e);
   [[nodiscard]] Status remove(const NtxEntry& e);
   // Empties the index (a new empty file replaces the old one).
@@ -78,9 +106,17 @@ class NtxIndex {
   // Forces written pages to disk.
   [[nodiscard]] Status sync();
 
+  // Walks the whole tree: every page readable and visited once, leaves all at one depth,
+  // entries in ascending (key, record number) order with record numbers from 1, every
+  // page but the root at least half full (as this store writes them), the free list
+  // apart from the tree. kCorrupt names the first fault found.
+  [[nodiscard]] Status check(NtxStats* stats = nullptr);
+
+  // The open file's state: complete only inside the files that implement the index.
+  struct Impl;
+
  private:
   NtxIndex();
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

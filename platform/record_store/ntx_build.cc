@@ -1,0 +1,249 @@
+// Building an NTX index file in one pass, bottom-up, from its entries (the byte layout is
+// atop ntx_index.cc).
+//
+// The entries are sorted by (key bytes, record number). The leaves are filled to max in
+// order, and the entry after each leaf goes up, as a real entry, as the separator
+// between it and the next leaf; the separators are the entries of the level above,
+// built the same way, until one level fits a page: the root. On each level the last
+// two pages share out their entries so that neither is under half full. Pages are
+// written in order, leaves first, the root last; the header goes in at the end.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/record_store/ntx_file.h"
+#include "platform/record_store/ntx_index.h"
+#include "platform/record_store/ntx_page.h"
+
+namespace kd {
+
+using ntx::kPageSize;
+using ntx::put16;
+using ntx::put32;
+
+namespace {
+
+constexpr const char* kBuild = "build index";
+constexpr std::uint64_t kFileLimit = std::uint64_t{1} << 32;  // page offsets are 32 bits
+
+// One entry in sort order: its first eight key bytes as a big-endian number, so that most
+// comparisons are one integer comparison, and where the entry stands in the input.
+struct Sorted {
+  std::uint64_t head;
+  std::uint32_t index;
+};
+
+// The entry counts of the pages of one level of `m` entries (m > max): full pages, and the
+// last two share out what is left when the last would be under half.
+std::vector<int> plan_level(std::size_t m, int max, int half) {
+  const auto per = static_cast<std::size_t>(max) + 1;  // a page and the separator after it
+  const std::size_t pages = (m + per) / per;           // ceil((m + 1) / per)
+  std::vector<int> sizes(pages, max);
+  const auto rest = static_cast<int>(m - (pages - 1) * per);
+  sizes.back() = rest;
+  if (rest < half) {
+    const int both = max + rest;
+    sizes[pages - 2] = both / 2;
+    sizes[pages - 1] = both - both / 2;
+  }
+  return sizes;
+}
+
+class Builder {
+ public:
+  Builder(const ntx::Layout& layout, std::string_view keys, std::span<const std::uint32_t> recnos,
+          const std::vector<Sorted>& order, ntx::NewFile& out)
+      : layout_(layout), keys_(keys), recnos_(recnos), order_(order), out_(out) {
+    std::memset(blank_, 0, sizeof blank_);
+    for (int i = 0; i <= layout.max; ++i) {
+      put16(blank_ + 2 + 2 * i,
+            static_cast<std::uint16_t>(layout.table_end() + i * layout.item_size));
+    }
+  }
+
+  // Writes the levels and returns the root's offset in `root`; 0 or an error number, or
+  // EFBIG when the pages would pass 4 GiB.
+  int run(std::uint32_t& root) {
+    std::size_t m = order_.size();
+    std::vector<std::uint32_t> entries;   // an upper level's entries: places in sort order
+    std::vector<std::uint32_t> children;  // and its m + 1 child pages
+    bool leaf = true;
+    while (m > static_cast<std::size_t>(layout_.max)) {
+      const std::vector<int> sizes = plan_level(m, layout_.max, layout_.half);
+      std::vector<std::uint32_t> up_entries;
+      std::vector<std::uint32_t> up_children;
+      up_entries.reserve(sizes.size() - 1);
+      up_children.reserve(sizes.size());
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < sizes.size(); ++k) {
+        std::uint32_t off = 0;
+        if (const int err = write_level_page(leaf, at, sizes[k], entries, children, off); err) {
+          return err;
+        }
+        up_children.push_back(off);
+        at += static_cast<std::size_t>(sizes[k]);
+        if (k + 1 < sizes.size()) {
+          up_entries.push_back(leaf ? static_cast<std::uint32_t>(at) : entries[at]);
+          ++at;
+        }
+      }
+      entries = std::move(up_entries);
+      children = std::move(up_children);
+      m = entries.size();
+      leaf = false;
+    }
+    return write_level_page(leaf, 0, static_cast<int>(m), entries, children, root);
+  }
+
+ private:
+  int write_level_page(bool leaf, std::size_t at, int count,
+                       const std::vector<std::uint32_t>& entries,
+                       const std::vector<std::uint32_t>& children, std::uint32_t& off) {
+    if (next_ + kPageSize > kFileLimit) return EFBIG;
+    std::memcpy(page_, blank_, kPageSize);
+    put16(page_, static_cast<std::uint16_t>(count));
+    const auto item_size = static_cast<std::size_t>(layout_.item_size);
+    const auto key_size = static_cast<std::size_t>(layout_.key_size);
+    std::uint8_t* item = page_ + layout_.table_end();
+    for (int i = 0; i < count; ++i, item += item_size) {
+      const std::size_t place = at + static_cast<std::size_t>(i);
+      const std::uint32_t index = order_[leaf ? place : entries[place]].index;
+      put32(item, leaf ? 0 : children[place]);
+      put32(item + 4, recnos_[index]);
+      std::memcpy(item + 8, keys_.data() + std::size_t{index} * key_size, key_size);
+    }
+    put32(item, leaf ? 0 : children[at + static_cast<std::size_t>(count)]);
+    if (const int err = out_.append(page_, kPageSize); err != 0) return err;
+    off = static_cast<std::uint32_t>(next_);
+    next_ += kPageSize;
+    return 0;
+  }
+
+  const ntx::Layout& layout_;
+  std::string_view keys_;
+  std::span<const std::uint32_t> recnos_;
+  const std::vector<Sorted>& order_;
+  ntx::NewFile& out_;
+  std::uint64_t next_ = kPageSize;  // after the header page
+  std::uint8_t blank_[kPageSize];   // an empty page with its offsets table
+  std::uint8_t page_[kPageSize];
+};
+
+Status build_failure(FailKind kind, const std::filesystem::path& path, int err,
+                     std::string detail = {}) {
+  return Status{kind, kBuild, path.filename().string(), err, std::move(detail)};
+}
+
+Status write_failure(const std::filesystem::path& path, int err) {
+  if (err == EFBIG) {
+    return build_failure(FailKind::kWrite, path, err, "the index file would pass 4 GiB");
+  }
+  const bool full = err == ENOSPC || err == EDQUOT;
+  return build_failure(full ? FailKind::kDiskFull : FailKind::kWrite, path, err);
+}
+
+}  // namespace
+
+Status NtxIndex::build(const std::filesystem::path& path, std::string_view expression, int key_size,
+                       int decimals, std::vector<NtxEntry> entries) {
+  if (ntx::max_items_for(key_size) == 0) {
+    return build_failure(FailKind::kExpression, path, 0,
+                         "a key of " + std::to_string(key_size) + " bytes does not fit a page");
+  }
+  const auto size = static_cast<std::size_t>(key_size);
+  std::string keys(entries.size() * size, '\0');
+  std::vector<std::uint32_t> recnos(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].key.size() != size) {
+      return build_failure(FailKind::kExpression, path, 0,
+                           "a key of " + std::to_string(entries[i].key.size()) +
+                               " bytes for an index of " + std::to_string(key_size) + "-byte keys");
+    }
+    std::memcpy(keys.data() + i * size, entries[i].key.data(), size);
+    recnos[i] = entries[i].recno;
+  }
+  std::vector<NtxEntry>().swap(entries);
+  return build(path, expression, key_size, decimals, keys, recnos);
+}
+
+Status NtxIndex::build(const std::filesystem::path& path, std::string_view expression, int key_size,
+                       int decimals, std::string_view keys, std::span<const std::uint32_t> recnos) {
+  const int max = ntx::max_items_for(key_size);
+  if (max == 0) {
+    return build_failure(FailKind::kExpression, path, 0,
+                         "a key of " + std::to_string(key_size) + " bytes does not fit a page");
+  }
+  if (expression.size() >= ntx::kExpressionSize) {
+    return build_failure(FailKind::kExpression, path, 0,
+                         "the key expression is longer than " +
+                             std::to_string(ntx::kExpressionSize - 1) + " characters");
+  }
+  if (decimals < 0 || decimals > 0xFFFF) {
+    return build_failure(FailKind::kExpression, path, 0,
+                         std::to_string(decimals) + " decimals for a key");
+  }
+  const auto size = static_cast<std::size_t>(key_size);
+  if (keys.size() != recnos.size() * size) {
+    return build_failure(FailKind::kExpression, path, 0,
+                         std::to_string(keys.size()) + " key bytes for " +
+                             std::to_string(recnos.size()) + " keys of " +
+                             std::to_string(key_size) + " bytes");
+  }
+  if (recnos.size() > 0xFFFFFFFFu) return write_failure(path, EFBIG);
+  if (std::find(recnos.begin(), recnos.end(), 0u) != recnos.end()) {
+    return build_failure(FailKind::kExpression, path, 0, "record number 0");
+  }
+  const ntx::Layout layout = ntx::layout_for(key_size, max);
+
+  std::vector<Sorted> order(recnos.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(keys.data());
+  const std::size_t head_size = std::min<std::size_t>(size, 8);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::uint64_t head = 0;
+    const std::uint8_t* key = bytes + i * size;
+    for (std::size_t b = 0; b < 8; ++b) head = (head << 8) | (b < head_size ? key[b] : 0u);
+    order[i] = Sorted{head, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (size > 8) {
+      const int c = std::memcmp(bytes + std::size_t{a.index} * size + 8,
+                                bytes + std::size_t{b.index} * size + 8, size - 8);
+      if (c != 0) return c < 0;
+    }
+    return recnos[a.index] < recnos[b.index];
+  });
+
+  ntx::NewFile out;
+  if (const int err = out.create(path); err != 0) {
+    return build_failure(FailKind::kCreate, path, err);
+  }
+  std::uint8_t header[kPageSize] = {};
+  if (const int err = out.append(header, kPageSize); err != 0) return write_failure(path, err);
+  std::uint32_t root = 0;
+  {
+    const auto builder = std::make_unique<Builder>(layout, keys, recnos, order, out);
+    if (const int err = builder->run(root); err != 0) return write_failure(path, err);
+  }
+  put16(header + ntx::kSignatureAt, ntx::kSignature);
+  put16(header + ntx::kVersionAt, 1);
+  put32(header + ntx::kRootAt, root);
+  put32(header + ntx::kFreeAt, 0);
+  put16(header + ntx::kItemSizeAt, static_cast<std::uint16_t>(layout.item_size));
+  put16(header + ntx::kKeySizeAt, static_cast<std::uint16_t>(key_size));
+  put16(header + ntx::kDecimalsAt, static_cast<std::uint16_t>(decimals));
+  put16(header + ntx::kMaxAt, static_cast<std::uint16_t>(layout.max));
+  put16(header + ntx::kHalfAt, static_cast<std::uint16_t>(layout.half));
+  std::memcpy(header + ntx::kExpressionAt, expression.data(), expression.size());
+  if (const int err = out.overwrite(0, header, kPageSize); err != 0) {
+    return write_failure(path, err);
+  }
+  if (const int err = out.commit(); err != 0) return write_failure(path, err);
+  return Status::Ok();
+}
+
+}  // namespace kd
