@@ -426,9 +426,14 @@ bool TmuxSession::pane_dead() const { return format("#{pane_dead}") == "1"; }
 
 bool TmuxSession::wait_for_exit(milliseconds limit) const {
   const auto deadline = steady_clock::now() + limit;
-  for (;;) {
+  for (int dead_polls = 0;;) {
     // tmux sees the end of the pane's output before it learns how the program ended.
-    if (format("#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}").size() > 2) return true;
+    const std::string state = format("#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}");
+    if (state.size() > 2) return true;
+    // While tmux closes a pane it runs a helper with the child signal set to default; an
+    // exit in that moment stays unreaped until another child of the server ends. A
+    // short job of the server's own makes it collect the exit status.
+    if (state == "1:" && ++dead_polls % 5 == 0) tmux({"run-shell", "true"});
     if (steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(kPollInterval);
   }
