@@ -194,10 +194,10 @@ void write_sample_book(const std::filesystem::path& folder, std::uint32_t entrie
       store.replace(prefix + "NO", digits(rng, 4));
       if (rng.chance(70)) store.replace(prefix + "NOTE", rng.pick(kPhoneNote));
     }
-    char date[9];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", 1988 + static_cast<int>(rng.below(38)),
-                  1 + static_cast<int>(rng.below(12)), 1 + static_cast<int>(rng.below(28)));
-    store.replace_date("UPDATED", date);
+    const int year = 1988 + static_cast<int>(rng.below(38));
+    const int month = 1 + static_cast<int>(rng.below(12));
+    const int day = 1 + static_cast<int>(rng.below(28));
+    store.replace_date("UPDATED", std::to_string(year * 10000 + month * 100 + day));
     const int keywords = static_cast<int>(rng.below(7));
     for (int k = 0; k < keywords; ++k) {
       // Keywords sit in scattered slots now and then, not always from KEY1 on.
