@@ -1,0 +1,95 @@
+#include "data/rebuild.h"
+
+#include "data/keyword_rebuild.h"
+#include "data/keyword_rule.h"
+#include "data/link_number.h"
+#include "data/rebuild_notice.h"
+#include "data/tables.h"
+#include "screen/session.h"
+
+namespace kd {
+namespace {
+
+void open_both_tables(RecordStore& db) {
+  db.select(Area::kA);
+  db.open_table(kKeywordTable);
+  db.select(Area::kB);
+  db.open_table(kAddressTable);
+}
+
+}  // namespace
+
+void compact_and_renumber(RecordStore& store) {
+  store.pack();
+  // Without a COMMON field the replace hands the failure to the store's handler.
+  const FieldInfo* link = find_field(store.fields(), "COMMON");
+  const std::uint32_t count = store.reccount();
+  // By record number rather than by a walk in the order of the open index: a walk in the
+  // link index's order would follow records that move as their numbers change.
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    store.go_to(r);
+    if (link == nullptr || store.field("COMMON") != stored_number_text(r, *link)) {
+      store.replace("COMMON", static_cast<double>(r));
+    }
+  }
+  store.go_to(count + 1);
+}
+
+void rebuild_address_indexes(RecordStore& store, std::string_view company_key) {
+  store.select(Area::kB);
+  store.build_index(kFirstNameKey, kFirstNameIndex);
+  store.build_index(kLastNameKey, kLastNameIndex);
+  store.build_index(company_key, kCompanyIndex);
+  store.build_index(kLinkKey, kLinkIndex);
+}
+
+void after_add_rebuild(Session& s) {
+  RecordStore& db = s.store;
+  show_reindexing_notice(s);
+  db.close_all();
+  open_both_tables(db);
+  // With no index open the bottom is the physically last record: the one just saved.
+  db.go_bottom();
+  add_keyword_entries_of_current(db);
+  db.close_all();
+  open_both_tables(db);
+  db.select(Area::kA);
+  db.build_index(kKeywordKey, kKeywordIndex);
+  db.select(Area::kB);
+  db.build_index(kLinkKey, kLinkIndex);
+  db.build_index(kFirstNameKey, kFirstNameIndex);
+  db.build_index(kLastNameKey, kLastNameIndex);
+  db.build_index(kCompanyKey, kCompanyIndex);
+  db.flush();
+}
+
+void discard_new_entry(Session& s) {
+  RecordStore& db = s.store;
+  show_deleting_notice(s);
+  db.select(Area::kB);
+  compact_and_renumber(db);
+  db.flush();
+}
+
+void after_delete_rebuild(Session& s) {
+  RecordStore& db = s.store;
+  show_reindexing_notice(s);
+  db.select(Area::kB);
+  // Every address index is built afresh below, so the flow's search index is closed
+  // rather than brought up to date by the pack and by the renumbering.
+  db.close_indexes();
+  compact_and_renumber(db);
+  rebuild_address_indexes(db, kCompanyKey);
+  KD_KEY1(s);
+  db.flush();
+}
+
+void after_edit_rebuild(Session& s, std::string_view company_key) {
+  RecordStore& db = s.store;
+  show_reindexing_notice(s);
+  rebuild_address_indexes(db, company_key);
+  KD_KEY1(s);
+  db.flush();
+}
+
+}  // namespace kd
