@@ -1,0 +1,153 @@
+// The folder check: silent on a folder the rebuild left in line, and naming the file for
+// each way a folder can be out of line.
+#include "data/folder_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "data/rebuild.h"
+#include "data/tables.h"
+#include "tests/data/book.h"
+
+namespace kd {
+namespace {
+
+using test::Book;
+using test::Person;
+
+const std::vector<Person> kPeople = {
+    {"", "John", "Smith", {"CLIENT", "", "GOLF", "", "", ""}},
+    {"Acme Plumbing", "mary", "Jones", {"supplier", "", "", "", "", "CLIENT"}},
+    {"Beacon Realty", "", "", {"REALTOR", "", "", "", "", ""}},
+    {"", "Anna", "smith", {"golf", "", "", "", "", ""}},
+};
+
+std::string all(const FolderCheck& c) {
+  std::string out;
+  for (const std::string& p : c.problems) out += p + "\n";
+  return out;
+}
+
+// True when some problem line begins with the file's name.
+bool names(const FolderCheck& c, std::string_view file) {
+  for (const std::string& p : c.problems) {
+    if (p.starts_with(std::string(file) + ":")) return true;
+  }
+  return false;
+}
+
+TEST(FolderCheck, FindsNothingWrongAfterARebuild) {
+  Book b(kPeople);
+  after_delete_rebuild(b.session);
+  const FolderCheck c = check_folder(b.store);
+  EXPECT_TRUE(c.ok()) << all(c);
+  EXPECT_EQ(c.records, 4u);
+  EXPECT_EQ(c.keyword_entries, 8u);
+}
+
+TEST(FolderCheck, AcceptsTheCompanyIndexOnTheCompanyAlone) {
+  Book b(kPeople);
+  after_edit_rebuild(b.session, kCompanyOnlyKey);
+  const FolderCheck c = check_folder(b.store);
+  EXPECT_TRUE(c.ok()) << all(c);
+}
+
+TEST(FolderCheck, OnAnEmptyBookInLine) {
+  Book b({});
+  after_delete_rebuild(b.session);
+  const FolderCheck c = check_folder(b.store);
+  EXPECT_TRUE(c.ok()) << all(c);
+}
+
+struct Damage {
+  const char* what;
+  std::function<void(Book&)> apply;
+  std::string_view file;  // the file the check must name
+};
+
+class FolderCheckFinds : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(FolderCheckFinds, TheFileOutOfLine) {
+  const Damage& d = GetParam();
+  Book b(kPeople);
+  after_delete_rebuild(b.session);
+  b.store.set_hide_deleted(false);
+  b.store.select(Area::kB);
+  d.apply(b);
+  b.store.close_all();
+
+  const FolderCheck c = check_folder(b.store);
+  EXPECT_TRUE(names(c, d.file)) << d.what << "\n" << all(c);
+}
+
+void in_b(Book& b, std::uint32_t recno, std::string_view field, std::string_view value) {
+  b.store.select(Area::kB);
+  b.store.close_indexes();
+  b.store.go_to(recno);
+  b.store.replace(field, value);
+}
+
+void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, FolderCheckFinds,
+    ::testing::Values(
+        Damage{"an index file missing",
+               [](Book& b) { std::filesystem::remove(b.dir / kFirstNameIndex); }, kFirstNameIndex},
+        Damage{"an index built on another expression",
+               [](Book& b) { b.store.build_index(kFirstNameKey, kLastNameIndex); }, kLastNameIndex},
+        Damage{"an index file that is not an index",
+               [](Book& b) { write_bytes(b.dir / kCompanyIndex, std::string(3000, 'x')); },
+               kCompanyIndex},
+        Damage{"a last name changed after the last name index was built",
+               [](Book& b) { in_b(b, 1, "LASTNAME", "Aaronson"); }, kLastNameIndex},
+        Damage{"a company changed after the company index was built",
+               [](Book& b) { in_b(b, 1, "COMPANY", "Zulu Inc"); }, kCompanyIndex},
+        Damage{"a first name changed after the first name index was built",
+               [](Book& b) { in_b(b, 3, "FIRSTNAME", "Al"); }, kFirstNameIndex},
+        Damage{"a record appended after the indexes were built",
+               [](Book& b) { test::append_people(b.store, {Person{}}); }, kLinkIndex},
+        Damage{"a link number that is not the record number",
+               [](Book& b) {
+                 b.store.go_to(2);
+                 b.store.replace("COMMON", 9.0);
+                 b.store.build_index(kLinkKey, kLinkIndex);
+               },
+               kAddressTable},
+        Damage{"a record marked deleted",
+               [](Book& b) {
+                 b.store.go_to(2);
+                 b.store.mark_deleted();
+               },
+               kAddressTable},
+        Damage{"a keyword changed without the keyword table rebuild",
+               [](Book& b) { in_b(b, 4, "KEY2", "CHESS"); }, kKeywordTable},
+        Damage{"a keyword entry too many",
+               [](Book& b) {
+                 b.store.select(Area::kA);
+                 b.store.append_blank();
+                 b.store.replace("COMMON", 1.0);
+                 b.store.replace("KEYWORD", "CLIENT");
+                 b.store.replace("NAME", "Smith, John");
+               },
+               kKeywordTable},
+        Damage{"the keyword table emptied without its index",
+               [](Book& b) {
+                 b.store.select(Area::kA);
+                 b.store.close_indexes();
+                 b.store.zap();
+               },
+               kKeywordIndex}),
+    [](const ::testing::TestParamInfo<Damage>& param_info) {
+      return "Case" + std::to_string(param_info.index);
+    });
+
+}  // namespace
+}  // namespace kd
