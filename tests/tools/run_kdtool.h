@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "testing/temp_dir.h"
+
+// Runs the kdtool program as a whole process, bounded in time, and keeps what it wrote.
+namespace kd::test {
+
+struct Outcome {
+  int status = -1;  // the exit status; -1 when it did not exit by itself
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+inline std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `args` go to a shell as written: the tests' paths hold no blanks.
+inline Outcome kdtool(const std::string& args) {
+  const testing::TempDir capture;
+  const std::string cmd = "timeout 300 " KD_BINARY_DIR "/tools/kdtool " + args + " >" +
+                          (capture / "out").string() + " 2>" + (capture / "err").string();
+  const int rc = std::system(cmd.c_str());
+  Outcome o;
+  o.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
+  if (o.status == 124) o.status = -1;  // timed out
+  o.out = read_all(capture / "out");
+  o.err = read_all(capture / "err");
+  return o;
+}
+
+}  // namespace kd::test
