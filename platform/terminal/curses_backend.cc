@@ -279,6 +279,11 @@ bool CursesTerminal::Impl::start(std::string& error) {
     return false;
   }
   if (!usable_string(tigetstr("cup"))) {
+    // Nothing has been drawn yet: the screen is let go with the terminal modes as they
+    // were, without the sequences of leaving full-screen mode.
+    reset_shell_mode();
+    delscreen(screen);
+    screen = nullptr;
     close();
     error =
         "Kardolin cannot run on the terminal type \"" + term + "\": it cannot place the cursor.";

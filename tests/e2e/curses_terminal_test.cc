@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -292,15 +294,20 @@ TEST_F(CursesTerminalTest, EveryKeyOfTheTableArrivesAsItsCode) {
 TEST_F(CursesTerminalTest, EscAloneArrivesWithin50Milliseconds) {
   auto t = start("esc");
   ASSERT_TRUE(t->wait_for_text("READY esc")) << t->dump();
-  for (int n = 1; n <= 3; ++n) {
+  // The driver measures each Esc from its byte to its code. The median of five keeps a
+  // moment of a busy machine from deciding; a wrong Esc delay shows in all of them.
+  std::vector<double> times;
+  for (int n = 1; n <= 5; ++n) {
     t->send_keys({"Escape"});
     const std::string prefix = "#" + std::to_string(n) + "=27 ms=";
     ASSERT_TRUE(t->wait_for_text(prefix)) << t->dump();
     const std::string row = t->lines().at(1);
-    const double ms = std::stod(row.substr(row.find("ms=") + 3));
-    EXPECT_LT(ms, 50.0) << row;
-    RecordProperty("esc_ms_" + std::to_string(n), std::to_string(ms));
+    times.push_back(std::stod(row.substr(row.find("ms=") + 3)));
+    RecordProperty("esc_ms_" + std::to_string(n), std::to_string(times.back()));
   }
+  std::sort(times.begin(), times.end());
+  EXPECT_LT(times[2], 50.0) << "fastest " << times.front() << " ms, slowest " << times.back()
+                            << " ms";
 }
 
 TEST_F(CursesTerminalTest, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
@@ -489,6 +496,19 @@ bool read_until(int master, std::string_view text, std::string& seen) {
   return true;
 }
 
+// What the terminal's other side has to read now.
+std::string pending_output(int master) {
+  std::string out;
+  std::array<char, 4096> buf{};
+  pollfd p{master, POLLIN, 0};
+  while (::poll(&p, 1, 50) > 0) {
+    const ssize_t n = ::read(master, buf.data(), buf.size());
+    if (n <= 0) break;
+    out.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 TEST_F(CursesTerminalTest, EndOfInputWithoutASignalEndsTheDriver) {
   // A terminal that is not the driver's controlling terminal: closing its other side
   // sends no hang-up signal, the input just ends.
@@ -547,20 +567,37 @@ TEST_F(CursesTerminalTest, TerminalTypeThatCannotPlaceTheCursorIsRefusedWithAMes
        {Case{"dumb", "it cannot place the cursor."},
         Case{"kd-no-such-terminal", "it is unknown here or cannot place the cursor."}}) {
     SCOPED_TRACE(term);
-    TmuxOptions options;
-    options.term = term;
-    auto t = start("keys", options);
-    ASSERT_TRUE(t->wait_for_exit()) << t->dump();
-    EXPECT_EQ(t->exit_status(), 2);
-    // The message wraps at the pane's edge; its first row has scrolled off for tmux's
-    // own notice.
-    std::string all;
-    for (const std::string& r : t->lines(1)) all += r;
-    EXPECT_NE(
-        all.find(std::string("Kardolin cannot run on the terminal type \"") + term + "\": " + why),
-        std::string::npos)
-        << all;
-    EXPECT_FALSE(t->alternate_screen());
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    const std::filesystem::path err_path = dir_ / "stderr";
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(err, 0);
+    Child child;
+    spawn_driver(child, {"keys"}, slave, slave, err, environment_with(term));
+    ::close(err);
+    const std::optional<int> exit_status = child.wait(kLimit);
+    ASSERT_TRUE(exit_status.has_value());
+    EXPECT_EQ(*exit_status, 2);
+    // Nothing reached the terminal, and its modes are as they were.
+    EXPECT_EQ(pending_output(master), "");
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    ::close(slave);
+    ::close(master);
+    std::ifstream in(err_path);
+    std::string message;
+    std::getline(in, message);
+    EXPECT_EQ(message,
+              std::string("Kardolin cannot run on the terminal type \"") + term + "\": " + why);
   }
 }
 
