@@ -191,6 +191,7 @@ struct CursesTerminal::Impl {
   std::array<int, 4> handled_signals = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
   std::array<struct sigaction, 4> old_actions{};
   int signal_fd = -1;
+  bool signals_taken = false;
 
   const char* gone_why = nullptr;  // set once the terminal has gone away
   int cols = 0;
@@ -328,12 +329,16 @@ void CursesTerminal::Impl::take_signals() {
     ::sigaction(handled_signals[i], nullptr, &old_actions[i]);
   }
   ::pthread_sigmask(SIG_BLOCK, &held, &old_mask);
+  signals_taken = true;
   signal_fd = ::signalfd(-1, &held, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Without the descriptor nobody would see them: leave them as they were.
+  if (signal_fd < 0) ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 void CursesTerminal::Impl::give_back_signals() {
-  if (signal_fd >= 0) {
-    ::close(signal_fd);
+  if (signals_taken) {
+    signals_taken = false;
+    if (signal_fd >= 0) ::close(signal_fd);
     signal_fd = -1;
     for (std::size_t i = 0; i < handled_signals.size(); ++i) {
       ::sigaction(handled_signals[i], &old_actions[i], nullptr);
