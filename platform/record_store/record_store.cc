@@ -514,16 +514,20 @@ struct RecordStore::Impl {
     return go_top(a);
   }
 
-  // Every record's key in record order, from one sequential pass over the table.
-  Status collect_entries(AreaState& a, const KeyExpression& expr, int key_size,
-                         std::vector<NtxEntry>& entries) {
-    entries.clear();
-    entries.resize(a.table->count());
+  // Every record's key in record order, from one sequential pass over the table, into one
+  // run of key_size-byte keys and their record numbers.
+  Status collect_keys(AreaState& a, const KeyExpression& expr, int key_size, std::string& keys,
+                      std::vector<std::uint32_t>& recnos) {
+    const std::size_t size = static_cast<std::size_t>(key_size);
+    keys.clear();
+    keys.reserve(a.table->count() * size);
+    recnos.resize(a.table->count());
+    std::string key;
     return a.table->scan([&](std::uint32_t recno, std::string_view record) {
-      NtxEntry& e = entries[recno - 1];
-      expr.evaluate(record, e.key);
-      e.key.resize(static_cast<std::size_t>(key_size), '\0');
-      e.recno = recno;
+      expr.evaluate(record, key);
+      key.resize(size, '\0');
+      keys += key;
+      recnos[recno - 1] = recno;
     });
   }
 
@@ -536,11 +540,12 @@ struct RecordStore::Impl {
                    std::string_view expression, std::shared_ptr<const KeyExpression> expr,
                    int key_size, OpenIndex& out) {
     if (key_size <= 0) return failure(FailKind::kExpression, "", name, "empty key");
-    std::vector<NtxEntry> entries;
-    Status s = collect_entries(a, *expr, key_size, entries);
+    std::string keys;
+    std::vector<std::uint32_t> recnos;
+    Status s = collect_keys(a, *expr, key_size, keys, recnos);
     if (!s.ok()) return s;
     hook();
-    s = NtxIndex::build(path, expression, key_size, expr->decimals(), std::move(entries));
+    s = NtxIndex::build(path, expression, key_size, expr->decimals(), keys, recnos);
     if (!s.ok()) return with_file(s, name);
     hook();
     out.name = std::string(name);
