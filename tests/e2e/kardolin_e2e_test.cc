@@ -2,9 +2,7 @@
 // of its own; the tests type at it and read the pane back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -71,10 +69,14 @@ TEST_F(KardolinE2eTest, StartsInAnEmptyFolderShowsTheRunningClockAndQuitsWithThe
   ASSERT_TRUE(t->wait_for([&](const std::vector<std::string>&) { return !clock_text().empty(); }))
       << t->dump();
   const std::string first = clock_text();
-  int drift = std::abs(seconds_of(first) - local_seconds_now());
-  drift = std::min(drift, 86400 - drift);  // across midnight
-  EXPECT_LE(drift, 2) << "the clock shows the local time: " << first;
-  std::this_thread::sleep_for(milliseconds(1100));
+  // The clock computes the time as the PC did, from timer ticks with divisors that run a
+  // little fast: it reads up to about three seconds ahead of the true local time.
+  int ahead = seconds_of(first) - local_seconds_now();
+  if (ahead < -43200) ahead += 86400;  // across midnight
+  if (ahead > 43200) ahead -= 86400;
+  EXPECT_GE(ahead, -1) << "the clock shows the local time: " << first;
+  EXPECT_LE(ahead, 4) << "the clock shows the local time: " << first;
+  std::this_thread::sleep_for(milliseconds(1500));
   const std::string second = clock_text();
   EXPECT_NE(first, second) << "the seconds move";
 
