@@ -27,7 +27,7 @@ int main(int argc, char** /*argv*/) {
   std::string error;
   std::unique_ptr<kd::CursesTerminal> screen = kd::CursesTerminal::open(error);
   if (!screen) {
-    std::fprintf(stderr, "kardolin: %s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   kd::SystemTime time;
