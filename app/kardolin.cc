@@ -6,6 +6,7 @@
 #include "app/kd_intro.h"
 #include "app/pending_flows.h"
 #include "data/tables.h"
+#include "flows/lookup.h"
 #include "screen/clock.h"
 #include "screen/menus.h"
 #include "screen/session.h"
@@ -50,7 +51,8 @@ void KARDOLIN(Session& s) {
       stop_clock(s);
       switch (CHOICE) {
         case 1:
-          break;  // look-up: joins when its flow lands
+          KD_LOOK1(s);
+          break;
         case 2:
           KD_EDIT1(s);
           break;

@@ -139,6 +139,24 @@ TEST_F(KardolinTest, EveryFlowRunsWithTheClockStoppedAndTheMenuComesBackOnItemOn
   ASSERT_TRUE(term_.completes([&] { KARDOLIN(session_); }));
 }
 
+TEST_F(KardolinTest, TheClockNeverRunsWhileAFlowIsOnTheScreen) {
+  term_.keys({' ', '1'});
+  term_.check([&] {
+    EXPECT_FALSE(session_.clock.running);
+    EXPECT_TRUE(term_.shows(5, 28, 5, 49, {"   LOOK UP NAMES BY..."}));
+  });
+  term_.pause(std::chrono::milliseconds(2000));
+  term_.check([&] {
+    // Nothing wrote the time into the look-up menu's panel meanwhile.
+    EXPECT_EQ(term_.row(21, 33, 42), "          ");
+  });
+  term_.keys({key::kEsc});
+  term_.check([&] { EXPECT_TRUE(session_.clock.running) << "running again on the main menu"; });
+  term_.keys({'6'});
+  ASSERT_TRUE(term_.completes([&] { KARDOLIN(session_); }));
+  EXPECT_FALSE(session_.clock.running);
+}
+
 TEST_F(KardolinTest, ATableThatCannotBeOpenedAsksRetryAndEndsOnN) {
   // A folder where the address table should be: it cannot be opened as a file.
   std::filesystem::create_directory(dir_ / "KD_DATA.DAT");
