@@ -1,0 +1,172 @@
+// Looking names up in the real program on a sample address book: by last name through the
+// card, and by keyword through the pick list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/record_store/record_store.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux_session.h"
+
+namespace kd {
+namespace {
+
+using testing::TmuxOptions;
+using testing::TmuxSession;
+
+const std::string kKardolin = std::string(KD_BINARY_DIR) + "/app/kardolin";
+const std::string kKdtool = std::string(KD_BINARY_DIR) + "/tools/kdtool";
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return s;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+struct Person {
+  std::string key;  // the index key: upper-case last name, then first name as stored
+  std::uint32_t recno;
+  std::string last;
+  std::string first;
+  bool operator<(const Person& o) const { return std::tie(key, recno) < std::tie(o.key, o.recno); }
+};
+
+struct Keyword {
+  std::string key;  // upper-case keyword, then the display name
+  std::uint32_t recno;
+  std::uint32_t link;
+  bool operator<(const Keyword& o) const { return std::tie(key, recno) < std::tie(o.key, o.recno); }
+};
+
+class LookupE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    const std::string cmd =
+        kKdtool + " sample " + dir_.path().string() + " --n 400 --seed 7 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    // The orders the indexes must give, worked out here from the tables' records.
+    RecordStore store(dir_.path());
+    store.select(Area::kB);
+    store.open_table("KD_DATA.DAT");
+    for (std::uint32_t r = 1; r <= store.reccount(); ++r) {
+      store.go_to(r);
+      const std::string last = store.field("LASTNAME");
+      const std::string first = store.field("FIRSTNAME");
+      people_.push_back({upper(last) + first, r, last, first});
+    }
+    store.select(Area::kA);
+    store.open_table("KD_KEY.DAT");
+    for (std::uint32_t r = 1; r <= store.reccount(); ++r) {
+      store.go_to(r);
+      keywords_.push_back({upper(store.field("KEYWORD")) + store.field("NAME"), r,
+                           static_cast<std::uint32_t>(store.number("COMMON"))});
+    }
+    std::sort(people_.begin(), people_.end());
+    std::sort(keywords_.begin(), keywords_.end());
+  }
+
+  std::unique_ptr<TmuxSession> start() {
+    TmuxOptions options;
+    options.working_dir = dir_.path();
+    auto t = std::make_unique<TmuxSession>(std::vector<std::string>{kKardolin}, options);
+    EXPECT_TRUE(t->wait_for_text("Lem Tarrowby")) << t->dump();
+    t->send_keys({"x"});
+    EXPECT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
+    return t;
+  }
+
+  // The card shows this person's names at their places.
+  static bool card_shows(const std::vector<std::string>& rows, const Person& p) {
+    if (rows.size() < 15) return false;
+    auto at = [&](int row, const std::string& value) {
+      const std::vector<std::string> chars =
+          testing::utf8_chars(rows[static_cast<std::size_t>(row)]);
+      std::string text;
+      for (std::size_t c = 17; c < chars.size() && c < 17 + value.size(); ++c) text += chars[c];
+      return text == value;
+    };
+    return at(5, p.last) && at(4, p.first);
+  }
+
+  testing::TempDir dir_;
+  std::vector<Person> people_;
+  std::vector<Keyword> keywords_;
+};
+
+TEST_F(LookupE2eTest, ByLastNameThenByKeywordThroughThePickList) {
+  // A last-name prefix typed in lower case: the first match in last-name order.
+  const std::string prefix = "mi";
+  auto match = std::find_if(people_.begin(), people_.end(), [&](const Person& p) {
+    return p.key.compare(0, prefix.size(), upper(prefix)) == 0;
+  });
+  ASSERT_NE(match, people_.end());
+  ASSERT_NE(match + 1, people_.end());
+
+  auto t = start();
+  t->send_keys({"1"});
+  ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
+  t->send_keys({"1"});
+  ASSERT_TRUE(t->wait_for_text("LOOK UP LAST NAME ->")) << t->dump();
+  t->send_text(prefix);
+  t->send_keys({"Enter"});
+  ASSERT_TRUE(t->wait_for([&](const auto& rows) { return card_shows(rows, *match); }))
+      << match->last << ", " << match->first << "\n"
+      << t->dump();
+  EXPECT_TRUE(t->wait_for_text("RECORD #"));
+  const std::string number = std::to_string(match->recno) + "/400";
+  EXPECT_TRUE(t->wait_for_text(number)) << number << "\n" << t->dump();
+
+  t->send_keys({"NPage"});  // the next entry in last-name order, whatever its name
+  ASSERT_TRUE(t->wait_for([&](const auto& rows) { return card_shows(rows, *(match + 1)); }))
+      << (match + 1)->last << "\n"
+      << t->dump();
+
+  t->send_keys({"Escape"});
+  ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
+
+  // A keyword prefix: the pick list, Down, Enter: the card of that entry's record.
+  ASSERT_GE(keywords_.size(), 2u);
+  const std::string kw = trimmed(keywords_[keywords_.size() / 2].key.substr(0, 4));
+  auto first_kw = std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& k) {
+    return k.key.compare(0, kw.size(), kw) == 0;
+  });
+  ASSERT_NE(first_kw + 1, keywords_.end());
+  const std::uint32_t picked_link = (first_kw + 1)->link;
+  const auto picked = std::find_if(people_.begin(), people_.end(),
+                                   [&](const Person& p) { return p.recno == picked_link; });
+  ASSERT_NE(picked, people_.end());
+
+  t->send_keys({"4"});
+  ASSERT_TRUE(t->wait_for_text("LOOK UP KEY WORD ->")) << t->dump();
+  t->send_text(kw);
+  t->send_keys({"Enter"});
+  ASSERT_TRUE(t->wait_for_text("<ENTER> To Select")) << t->dump();
+  EXPECT_TRUE(t->wait_for_text("KEYWORD")) << t->dump();
+  t->send_keys({"Down"});
+  t->send_keys({"Enter"});
+  ASSERT_TRUE(t->wait_for([&](const auto& rows) { return card_shows(rows, *picked); }))
+      << "record " << picked_link << "\n"
+      << t->dump();
+  EXPECT_TRUE(t->wait_for_text(std::to_string(picked_link) + "/400")) << t->dump();
+
+  t->send_keys({"Escape"});
+  ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
+  t->send_keys({"5"});
+  ASSERT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
+  t->send_keys({"6"});
+  ASSERT_TRUE(t->wait_for_exit()) << t->dump();
+  EXPECT_EQ(t->exit_status(), 0);
+}
+
+}  // namespace
+}  // namespace kd
