@@ -4,7 +4,7 @@
 
 #include "platform/terminal/date.h"
 #include "screen/boxes.h"
-#include "screen/scroll_pad.h"
+#include "screen/message_box.h"
 #include "screen/session.h"
 
 namespace kd {
@@ -107,11 +107,7 @@ void restore_footer(Session& s, const NameFormStyle& style) {
 
 void show_name_not_found(Session& s, std::string_view sought) {
   Terminal& t = s.term;
-  t.set_colour("N/N");
-  SCROLL(s, 7, 17, 10, 62, 0);
-  t.set_colour("GR+/R");
-  SCROLL(s, 6, 16, 9, 59, 0);
-  t.box(6, 15, 9, 60, BoxStyle::kDouble);
+  message_panel(s, {7, 17, 10, 62}, "GR+/R", {6, 16, 9, 59}, {6, 15, 9, 60});
   t.set_colour("W+/R");
   t.say(7, 23, "There Is No Name On File Called");
   t.set_colour("BG+/R");

@@ -5,6 +5,7 @@
 
 #include "platform/terminal/keys.h"
 #include "screen/boxes.h"
+#include "screen/message_box.h"
 #include "screen/scroll_pad.h"
 #include "screen/session.h"
 
@@ -51,11 +52,7 @@ void draw_pick_screen(Session& s) {
 
 void show_no_keyword(Session& s, std::string_view sought) {
   Terminal& t = s.term;
-  t.set_colour("N/N");
-  SCROLL(s, 11, 16, 14, 67, 0);
-  t.set_colour("W+/R");
-  SCROLL(s, 10, 14, 13, 65, 0);
-  t.box(10, 15, 13, 64, BoxStyle::kDouble);
+  message_panel(s, {11, 16, 14, 67}, "W+/R", {10, 14, 13, 65}, {10, 15, 13, 64});
   t.set_colour("GR+/R");
   t.say(11, 23, "There Is No Keyword On File Called");
   t.set_colour("BG+/R");
