@@ -12,6 +12,7 @@
 // The whole-process figures (wall time and peak memory) come from the same rebuild run
 // by the companion command:  /usr/bin/time -v build/tools/kdtool reindex DIR
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -91,6 +92,7 @@ void BM_AfterDeleteRebuild(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     copy_book(source, work);
+    sync();  // the copy's writes must not fall into the time of the rebuild's own syncs
     table_bytes = fs::file_size(work / kd::kAddressTable);
     Headless h;
     auto store = std::make_unique<kd::RecordStore>(work);
@@ -120,7 +122,7 @@ BENCHMARK(BM_AfterDeleteRebuild)
     ->ArgsProduct({{1'000'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(2);
 
 }  // namespace
 
