@@ -10,7 +10,6 @@ kardolin="$root/$build/app/kardolin"
 mkdir -p "$demo"
 if [ ! -e "$demo/KD_DATA.DAT" ] && [ -x "$kdtool" ]; then
   "$kdtool" sample "$demo" --n 300 --seed 1994
-  "$kdtool" reindex "$demo"
 fi
 if [ ! -x "$kardolin" ]; then
   echo "kardolin was not built; see the messages above." >&2
