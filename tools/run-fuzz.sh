@@ -2,7 +2,7 @@
 # Runs every fuzz target of a fuzz build for a bounded time, starting from its seed
 # corpus in tests/fuzz/corpus/<target>/ (copied, so that the seeds stay as committed).
 set -euo pipefail
-build=${1:?build folder}
+build=$(cd "${1:?build folder}" && pwd)
 seconds=${2:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
