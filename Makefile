@@ -21,7 +21,7 @@ build: deps
 run: build
 	@tools/run-demo.sh $(BUILD)
 
-test: deps test-plain test-asan fuzz
+test: deps fuzz test-plain test-asan
 
 test-plain:
 	cmake $(CMAKE_GEN) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
