@@ -62,7 +62,7 @@ class CardTest : public BookTest {
   void SetUp() override {
     for (int r = 1; r <= 120; ++r) {
       if (r == 7) {
-        add({{"COMPANY", "Harbour Lights Trading Co."},
+        add({{"COMPANY", "Lighthouse Point Trading Co."},
              {"FIRSTNAME", "Eleanor"},
              {"LASTNAME", lastname(114)},
              {"ADDRESS1", "14 Quay Street"},
@@ -88,7 +88,7 @@ class CardTest : public BookTest {
              {"KEY2", "ROPE"},
              {"KEY4", "sails"},
              {"KEY6", "charts"},
-             {"NOTE1", "Ask for the harbour master."},
+             {"NOTE1", "Ask for the dock master."},
              {"NOTE3", "Closed on Sundays"}});
       } else {
         char first[16];
@@ -144,7 +144,7 @@ TEST_F(CardTest, ShowsRecord7Of120WithEveryValueAtItsPlaceAndFullWidth) {
     };
     EXPECT_TRUE(t.shows(
         3, 4, 14, 49,
-        {row("   COMPANY").put(17, "Harbour Lights Trading Co.").str(),
+        {row("   COMPANY").put(17, "Lighthouse Point Trading Co.").str(),
          row("FIRST NAME").put(17, "Eleanor").str(), row(" LAST NAME").put(17, "Lastname114").str(),
          row(" ADDRESS 1").put(17, "14 Quay Street").str(),
          row(" ADDRESS 2").put(17, "Suite 200").str(),
@@ -183,7 +183,7 @@ TEST_F(CardTest, ShowsRecord7Of120WithEveryValueAtItsPlaceAndFullWidth) {
           .str();
     };
     EXPECT_TRUE(t.shows(17, 7, 19, 66,
-                        {note_row("NOTES", "Ask for the harbour master."), note_row("", ""),
+                        {note_row("NOTES", "Ask for the dock master."), note_row("", ""),
                          note_row("", "Closed on Sundays")}));
     EXPECT_TRUE(t.coloured(17, 15, 19, 64, {{kValue, 'b'}}, Picture(3, std::string(50, 'b'))));
 

@@ -1,4 +1,4 @@
-"""Writes a dBASE III table with the dbf package: NAME C(10), AGE N(3,0), PRICE N(7,2),
+"""Writes a DBF table with the dbf package: NAME C(10), AGE N(3,0), PRICE N(7,2),
 BORN D, OK L; four records, the third marked deleted. Exit status 3 when dbf is missing."""
 import datetime
 import sys
