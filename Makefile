@@ -17,8 +17,11 @@ build: deps
 	@cmake $(CMAKE_GEN) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Starts Kardolin in demo/, made with a sample address book on the first run.
-run: build
+# Starts Kardolin in demo/, made with a sample address book on the first run. Builds only
+# the two programs, not the tests.
+run: deps
+	@cmake $(CMAKE_GEN) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kardolin kdtool
 	@tools/run-demo.sh $(BUILD)
 
 test: deps fuzz test-plain test-asan
