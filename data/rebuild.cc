@@ -2,7 +2,6 @@
 
 #include "data/keyword_rebuild.h"
 #include "data/keyword_rule.h"
-#include "data/link_number.h"
 #include "data/rebuild_notice.h"
 #include "data/tables.h"
 #include "screen/session.h"
@@ -20,19 +19,10 @@ void open_both_tables(RecordStore& db) {
 }  // namespace
 
 void compact_and_renumber(RecordStore& store) {
-  store.pack();
-  // Without a COMMON field the replace hands the failure to the store's handler.
-  const FieldInfo* link = find_field(store.fields(), "COMMON");
-  const std::uint32_t count = store.reccount();
-  // By record number rather than by a walk in the order of the open index: a walk in the
-  // link index's order would follow records that move as their numbers change.
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    store.go_to(r);
-    if (link == nullptr || store.field("COMMON") != stored_number_text(r, *link)) {
-      store.replace("COMMON", static_cast<double>(r));
-    }
-  }
-  store.go_to(count + 1);
+  // Each kept record's link number becomes its new record number as the pack copies it.
+  // Without a COMMON field the pack hands the failure to the store's handler.
+  store.pack("COMMON");
+  store.go_to(store.reccount() + 1);
 }
 
 void rebuild_address_indexes(RecordStore& store, std::string_view company_key) {

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/record_store/atomic_file.h"
+#include "platform/record_store/number_text.h"
 
 // DBF layout (all integers little-endian):
 //
@@ -37,6 +38,8 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr char kTerminator = 0x0D;
 constexpr char kEndMark = 0x1A;
 constexpr std::size_t kWindowBytes = 64 * 1024;
+// The write-behind tail goes out when it reaches this size.
+constexpr std::size_t kTailBytes = 1024 * 1024;
 
 std::uint32_t get_u16(std::string_view b, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
@@ -172,7 +175,13 @@ Status new_dbf_header(const std::vector<FieldInfo>& fields, std::string_view dis
   return Status::Ok();
 }
 
-DbfTable::~DbfTable() = default;
+DbfTable::~DbfTable() {
+  // The owner flushes before it lets go; this is the last chance to keep the held tail.
+  if (fd_.is_open()) {
+    Status s = write_tail();
+    (void)s;
+  }
+}
 
 int DbfTable::field_index(std::string_view name) const {
   for (std::size_t i = 0; i < layout_.fields.size(); ++i) {
@@ -200,6 +209,7 @@ Status DbfTable::open(const std::filesystem::path& path, std::string display,
 // header and count.
 Status DbfTable::reopen(std::string_view operation) {
   fd_.reset();
+  tail_.clear();
   window_count_ = 0;
   last_read_ = 0;
   FileHandle fd(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
@@ -230,6 +240,7 @@ Status DbfTable::reopen(std::string_view operation) {
   }
   const std::uint64_t full = (size - layout.header_length) / layout.record_length;
   count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(layout.header_count, full));
+  disk_count_ = count_;
   header_ = std::move(header);
   layout_ = std::move(layout);
   fd_ = std::move(fd);
@@ -256,12 +267,17 @@ Status DbfTable::read(std::uint32_t recno, char* out) {
   const std::size_t len = layout_.record_length;
   if (recno == 0 || recno > count_)
     return failure(FailKind::kRead, "read", display_, "no such record");
+  if (recno > disk_count_) {
+    std::memcpy(out, tail_.data() + static_cast<std::size_t>(recno - disk_count_ - 1) * len, len);
+    last_read_ = recno;
+    return Status::Ok();
+  }
   if (recno < window_first_ || recno >= window_first_ + window_count_) {
     // A sequential pass gets a window of records per read; a jump reads just its record.
     std::uint32_t n = 1;
     if (recno == last_read_ + 1) {
       n = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / len));
-      n = std::min(n, count_ - recno + 1);
+      n = std::min(n, disk_count_ - recno + 1);
     }
     window_.resize(static_cast<std::size_t>(n) * len);
     window_count_ = 0;
@@ -280,6 +296,10 @@ Status DbfTable::read_block(std::uint32_t first, std::uint32_t n, char* out) {
   if (n == 0) return Status::Ok();
   if (first == 0 || first + (n - 1) > count_)
     return failure(FailKind::kRead, "read", display_, "no such record");
+  if (first + (n - 1) > disk_count_) {
+    Status s = write_tail();
+    if (!s.ok()) return s;
+  }
   return read_at(fd_.get(), out, static_cast<std::size_t>(n) * layout_.record_length,
                  record_offset(first), "read", display_);
 }
@@ -305,27 +325,79 @@ Status DbfTable::write(std::uint32_t recno, const char* rec) {
   const std::size_t len = layout_.record_length;
   if (recno == 0 || recno > count_ + 1)
     return failure(FailKind::kWrite, "write", display_, "no such record");
+  if (recno > disk_count_) {
+    if (recno > count_) {
+      // A full tail goes out before the record joins it, so that a failed write leaves
+      // the record unappended and the append can simply be tried again.
+      if (tail_.size() + len > kTailBytes) {
+        Status s = write_tail();
+        if (!s.ok()) return s;
+      }
+      tail_.append(rec, len);
+      count_ = recno;
+      put_u32(header_, 4, recno);
+    } else {
+      std::memcpy(tail_.data() + static_cast<std::size_t>(recno - disk_count_ - 1) * len, rec, len);
+    }
+    changed_ = true;
+    return Status::Ok();
+  }
   if (recno >= window_first_ && recno < window_first_ + window_count_)
     std::memcpy(window_.data() + static_cast<std::size_t>(recno - window_first_) * len, rec, len);
   changed_ = true;
-  if (recno <= count_)
-    return write_at(fd_.get(), rec, len, record_offset(recno), "write", display_);
-  std::string bytes(rec, len);
-  bytes.push_back(kEndMark);
-  Status s =
-      write_at(fd_.get(), bytes.data(), bytes.size(), record_offset(recno), "write", display_);
+  return write_at(fd_.get(), rec, len, record_offset(recno), "write", display_);
+}
+
+Status DbfTable::write_tail() {
+  if (tail_.empty()) return Status::Ok();
+  // The records and the end mark after them first, then the header count that takes
+  // them in.
+  tail_.push_back(kEndMark);
+  Status s = write_at(fd_.get(), tail_.data(), tail_.size(), record_offset(disk_count_ + 1),
+                      "write", display_);
+  tail_.pop_back();
+  if (!s.ok()) return write_tail_by_record(s);
+  s = write_count(count_);
   if (!s.ok()) return s;
-  std::string count(4, '\0');
-  put_u32(count, 0, recno);
-  s = write_at(fd_.get(), count.data(), count.size(), 4, "write", display_);
-  if (!s.ok()) return s;
-  put_u32(header_, 4, recno);
-  count_ = recno;
+  disk_count_ = count_;
+  tail_.clear();
   return Status::Ok();
+}
+
+// A refused block write (a full disk, a file size limit) may still leave room for some
+// of its records: they go one by one, each counted once it is written, so that the file
+// keeps every record that fits. Returns the failure that stopped them.
+Status DbfTable::write_tail_by_record(Status refused) {
+  const std::size_t len = layout_.record_length;
+  std::size_t done = 0;
+  std::string rec;
+  while (done < tail_.size()) {
+    rec.assign(tail_, done, len);
+    rec.push_back(kEndMark);
+    Status s = write_at(fd_.get(), rec.data(), rec.size(), record_offset(disk_count_ + 1), "write",
+                        display_);
+    if (s.ok()) s = write_count(disk_count_ + 1);
+    if (!s.ok()) {
+      refused = s;
+      break;
+    }
+    ++disk_count_;
+    done += len;
+  }
+  tail_.erase(0, done);
+  return tail_.empty() ? Status::Ok() : refused;
+}
+
+Status DbfTable::write_count(std::uint32_t count) {
+  std::string bytes(4, '\0');
+  put_u32(bytes, 0, count);
+  return write_at(fd_.get(), bytes.data(), bytes.size(), 4, "write", display_);
 }
 
 Status DbfTable::flush() {
   if (!changed_) return Status::Ok();
+  Status tail = write_tail();
+  if (!tail.ok()) return tail;
   stamp_dbf_date(header_);
   put_u32(header_, 4, count_);
   Status s = write_at(fd_.get(), header_.data() + 1, 7, 1, "flush", display_);
@@ -336,7 +408,12 @@ Status DbfTable::flush() {
   return Status::Ok();
 }
 
-Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook) {
+Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook,
+                         int renumber_field) {
+  if (keep_unmarked) {
+    Status tail = write_tail();
+    if (!tail.ok()) return tail;
+  }
   AtomicFile file(path_, display_, std::string(operation), hook);
   Status s = file.begin();
   if (!s.ok()) return s;
@@ -351,17 +428,26 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
     const std::uint32_t per_block =
         static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
     std::string block;
+    std::string number;
+    const FieldInfo* renumber =
+        renumber_field >= 0 ? &layout_.fields[static_cast<std::size_t>(renumber_field)] : nullptr;
+    const std::size_t renumber_at =
+        renumber ? layout_.offsets[static_cast<std::size_t>(renumber_field)] : 0;
     for (std::uint32_t first = 1; first <= count_; first += per_block) {
       const std::uint32_t n = std::min(per_block, count_ - first + 1);
       block.resize(static_cast<std::size_t>(n) * len);
       s = read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation, display_);
       if (!s.ok()) return s;
       for (std::uint32_t i = 0; i < n; ++i) {
-        const std::string_view rec(block.data() + static_cast<std::size_t>(i) * len, len);
+        char* rec = block.data() + static_cast<std::size_t>(i) * len;
         if (rec[0] == '*') continue;
-        s = file.append(rec);
-        if (!s.ok()) return s;
         ++kept;
+        if (renumber) {
+          format_whole_number(kept, renumber->width, renumber->decimals, number);
+          std::memcpy(rec + renumber_at, number.data(), number.size());
+        }
+        s = file.append(std::string_view(rec, len));
+        if (!s.ok()) return s;
       }
     }
   }

@@ -68,16 +68,24 @@ class DbfTable {
   // Calls `visit` with each record in record order, read in large blocks: the sequential
   // pass of an index build.
   [[nodiscard]] Status scan(const std::function<void(std::uint32_t, std::string_view)>& visit);
-  // Writes record `recno`; recno = count + 1 appends it (record and end mark first, then
-  // the header that counts it).
+  // Writes record `recno`; recno = count + 1 appends it. Appended records are held in a
+  // write-behind tail and go out in large blocks (records and end mark first, then the
+  // header that counts them), so a crash loses at most the tail, and the count read on
+  // open never counts a record that is not on disk. A record already on disk is written
+  // in place at once.
   [[nodiscard]] Status write(std::uint32_t recno, const char* rec);
-  // Writes the header's date and count when the table changed, and syncs the file.
+  // Writes the held tail, if any, to the file (not synced).
+  [[nodiscard]] Status write_tail();
+  // Writes the tail and the header's date and count when the table changed, and syncs the
+  // file.
   [[nodiscard]] Status flush();
 
-  // Replaces the file by one holding only the records for which `keep` says so (pack), or
-  // none (zap), through a file beside; the table then reads the new file.
+  // Replaces the file by one holding only the unmarked records (pack), or none (zap),
+  // through a file beside; the table then reads the new file. With `renumber_field` (a
+  // numeric field's index) each kept record gets its new record number in that field as
+  // it is copied.
   [[nodiscard]] Status rewrite(bool keep_unmarked, std::string_view operation,
-                               const WriteHook* hook);
+                               const WriteHook* hook, int renumber_field = -1);
 
  private:
   DbfTable() = default;
@@ -85,13 +93,17 @@ class DbfTable {
     return layout_.header_length + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
   }
   Status reopen(std::string_view operation);
+  Status write_tail_by_record(Status refused);
+  Status write_count(std::uint32_t count);
 
   std::filesystem::path path_;
   std::string display_;
   FileHandle fd_;
   std::string header_;  // the raw header, header_length bytes, carried through on rewrite
   DbfLayout layout_;
-  std::uint32_t count_ = 0;
+  std::uint32_t count_ = 0;       // records, the tail's included
+  std::uint32_t disk_count_ = 0;  // records on disk: those before the tail
+  std::string tail_;              // records disk_count_ + 1 .. count_, not yet written
   bool changed_ = false;
   // A window of consecutive records kept for sequential reads.
   std::string window_;

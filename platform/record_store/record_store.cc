@@ -16,6 +16,7 @@
 #include "platform/record_store/folder_lock.h"
 #include "platform/record_store/key_expression.h"
 #include "platform/record_store/ntx_index.h"
+#include "platform/record_store/number_text.h"
 #include "platform/record_store/text_export.h"
 
 // Work areas, the record pointer and the rules of movement over DBF tables and NTX indexes.
@@ -69,24 +70,6 @@ double parse_number(std::string_view text) {
   char* end = nullptr;
   const double v = std::strtod(clean.c_str(), &end);
   return (end != nullptr && *end == '\0' && std::isfinite(v)) ? v : 0;
-}
-
-// A number as an N(width, decimals) field stores it; asterisks when it does not fit.
-std::string format_number(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
-  std::array<char, 400> buf{};
-  const double limit = 1e300;
-  value = std::clamp(value, -limit, limit);
-  std::snprintf(buf.data(), buf.size(), "%*.*f", width, decimals, value);
-  std::string text(buf.data());
-  // "-0" and "-0.00" are written without their sign.
-  if (text.find_first_of("123456789") == std::string::npos) {
-    const std::size_t minus = text.find('-');
-    if (minus != std::string::npos) text[minus] = ' ';
-  }
-  if (text.size() > static_cast<std::size_t>(width))
-    return std::string(static_cast<std::size_t>(width), '*');
-  return text;
 }
 
 }  // namespace
@@ -174,6 +157,11 @@ struct RecordStore::Impl {
     }
     Status s = a.table->write(a.recno, a.record.data());
     if (!s.ok()) return s;
+    // An index never names a record that is not on disk yet.
+    if (!a.indexes.empty()) {
+      s = a.table->write_tail();
+      if (!s.ok()) return s;
+    }
     std::string key;
     for (std::size_t i = 0; i < a.indexes.size(); ++i) {
       OpenIndex& ix = a.indexes[i];
@@ -467,6 +455,14 @@ struct RecordStore::Impl {
     AreaState& a = area();
     Status s = close_table(a);
     if (!s.ok()) return s;
+    // The other area may hold records of the same file not yet written.
+    for (AreaState& other : areas) {
+      if (!other.table) continue;
+      s = commit(other);
+      if (!s.ok()) return s;
+      s = other.table->write_tail();
+      if (!s.ok()) return s;
+    }
     s = lock.acquire(folder, "open table", file);
     if (!s.ok()) return s;
     std::unique_ptr<DbfTable> table;
@@ -570,12 +566,12 @@ struct RecordStore::Impl {
     return go_top(a);
   }
 
-  Status pack() {
+  Status pack(int renumber_field) {
     AreaState& a = area();
     Status s = commit(a);
     if (!s.ok()) return s;
     hook();
-    s = a.table->rewrite(true, "pack", &write_hook);
+    s = a.table->rewrite(true, "pack", &write_hook, renumber_field);
     if (!s.ok()) return s;
     for (OpenIndex& ix : a.indexes) {
       const std::string expression = ix.ntx->expression();
@@ -969,7 +965,20 @@ void RecordStore::mark_deleted() {
 void RecordStore::pack() {
   impl_->run("pack", [&]() -> Status {
     Status s = impl_->need_table();
-    return s.ok() ? impl_->pack() : s;
+    return s.ok() ? impl_->pack(-1) : s;
+  });
+}
+
+void RecordStore::pack(std::string_view renumber_field) {
+  impl_->run("pack", [&]() -> Status {
+    int index = -1;
+    Status s = impl_->field_of(renumber_field, index);
+    if (!s.ok()) return s;
+    const char type = impl_->area().table->fields()[static_cast<std::size_t>(index)].type;
+    if (type != 'N' && type != 'F')
+      return failure(FailKind::kExpression, "", "",
+                     std::string(renumber_field) + " is not a number");
+    return impl_->pack(index);
   });
 }
 

@@ -132,6 +132,9 @@ class RecordStore {
   // Removes marked records for good, closes up the others in order, rebuilds the open
   // indexes and goes to the first record.
   void pack();
+  // Packs as above and stores each kept record's new record number into the numeric field
+  // `renumber_field`, in the same pass that copies the records.
+  void pack(std::string_view renumber_field);
   // Removes every record; open indexes become empty.
   void zap();
   // Writes pending changes of both areas to disk (and syncs them).

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The bytes an N(width, decimals) field stores for a number.
+namespace kd {
+
+// Right-aligned in `width`, with `decimals` digits after a "."; "-0" is written without
+// its sign; asterisks across the width when the number does not fit or is not finite.
+std::string format_number(double value, int width, int decimals);
+
+// The same text for a whole number, without going through floating point: the renumbering
+// pass of pack writes one per record.
+void format_whole_number(std::uint32_t value, int width, int decimals, std::string& out);
+
+}  // namespace kd
