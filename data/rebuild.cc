@@ -27,10 +27,10 @@ void compact_and_renumber(RecordStore& store) {
 
 void rebuild_address_indexes(RecordStore& store, std::string_view company_key) {
   store.select(Area::kB);
-  store.build_index(kFirstNameKey, kFirstNameIndex);
-  store.build_index(kLastNameKey, kLastNameIndex);
-  store.build_index(company_key, kCompanyIndex);
-  store.build_index(kLinkKey, kLinkIndex);
+  store.build_indexes({{std::string(kFirstNameKey), std::string(kFirstNameIndex)},
+                       {std::string(kLastNameKey), std::string(kLastNameIndex)},
+                       {std::string(company_key), std::string(kCompanyIndex)},
+                       {std::string(kLinkKey), std::string(kLinkIndex)}});
 }
 
 void after_add_rebuild(Session& s) {
@@ -46,10 +46,10 @@ void after_add_rebuild(Session& s) {
   db.select(Area::kA);
   db.build_index(kKeywordKey, kKeywordIndex);
   db.select(Area::kB);
-  db.build_index(kLinkKey, kLinkIndex);
-  db.build_index(kFirstNameKey, kFirstNameIndex);
-  db.build_index(kLastNameKey, kLastNameIndex);
-  db.build_index(kCompanyKey, kCompanyIndex);
+  db.build_indexes({{std::string(kLinkKey), std::string(kLinkIndex)},
+                    {std::string(kFirstNameKey), std::string(kFirstNameIndex)},
+                    {std::string(kLastNameKey), std::string(kLastNameIndex)},
+                    {std::string(kCompanyKey), std::string(kCompanyIndex)}});
   db.flush();
 }
 

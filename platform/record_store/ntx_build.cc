@@ -37,6 +37,43 @@ struct Sorted {
   std::uint32_t index;
 };
 
+// The eight key bytes from `key` on as a big-endian number, zeros past the key's end
+// (`left` bytes remain).
+std::uint64_t head_at(const std::uint8_t* key, std::size_t left) {
+  std::uint64_t head = 0;
+  const std::size_t n = std::min<std::size_t>(left, 8);
+  for (std::size_t b = 0; b < 8; ++b) head = (head << 8) | (b < n ? key[b] : 0u);
+  return head;
+}
+
+// Sorts entries that agree on their first `depth` key bytes and whose heads hold the eight
+// after them. Each run of equal heads is then sorted on its next eight bytes, so that
+// entries sharing long prefixes are compared as integers rather than byte by byte; the
+// record number breaks ties once the whole key has been compared.
+void sort_entries(Sorted* first, Sorted* last, std::size_t depth, const std::uint8_t* keys,
+                  std::size_t size, std::span<const std::uint32_t> recnos) {
+  if (depth + 8 >= size) {
+    std::sort(first, last, [&](const Sorted& a, const Sorted& b) {
+      if (a.head != b.head) return a.head < b.head;
+      return recnos[a.index] < recnos[b.index];
+    });
+    return;
+  }
+  std::sort(first, last, [](const Sorted& a, const Sorted& b) { return a.head < b.head; });
+  const std::size_t next = depth + 8;
+  for (Sorted* run = first; run != last;) {
+    Sorted* end = run + 1;
+    while (end != last && end->head == run->head) ++end;
+    if (end - run > 1) {
+      for (Sorted* e = run; e != end; ++e) {
+        e->head = head_at(keys + std::size_t{e->index} * size + next, size - next);
+      }
+      sort_entries(run, end, next, keys, size, recnos);
+    }
+    run = end;
+  }
+}
+
 // The entry counts of the pages of one level of `m` entries (m > max): full pages, and the
 // last two share out what is left when the last would be under half.
 std::vector<int> plan_level(std::size_t m, int max, int half) {
@@ -201,22 +238,10 @@ Status NtxIndex::build(const std::filesystem::path& path, std::string_view expre
 
   std::vector<Sorted> order(recnos.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(keys.data());
-  const std::size_t head_size = std::min<std::size_t>(size, 8);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    std::uint64_t head = 0;
-    const std::uint8_t* key = bytes + i * size;
-    for (std::size_t b = 0; b < 8; ++b) head = (head << 8) | (b < head_size ? key[b] : 0u);
-    order[i] = Sorted{head, static_cast<std::uint32_t>(i)};
+    order[i] = Sorted{head_at(bytes + i * size, size), static_cast<std::uint32_t>(i)};
   }
-  std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (size > 8) {
-      const int c = std::memcmp(bytes + std::size_t{a.index} * size + 8,
-                                bytes + std::size_t{b.index} * size + 8, size - 8);
-      if (c != 0) return c < 0;
-    }
-    return recnos[a.index] < recnos[b.index];
-  });
+  sort_entries(order.data(), order.data() + order.size(), 0, bytes, size, recnos);
 
   ntx::NewFile out;
   if (const int err = out.create(path); err != 0) {

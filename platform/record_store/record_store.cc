@@ -510,19 +510,22 @@ struct RecordStore::Impl {
     return go_top(a);
   }
 
-  // Every record's key in record order, from one sequential pass over the table, into one
-  // run of key_size-byte keys and their record numbers.
-  Status collect_keys(AreaState& a, const KeyExpression& expr, int key_size, std::string& keys,
+  // Every record's key in record order for each expression, from one sequential pass over
+  // the table: per expression one run of key_size-byte keys; the record numbers are shared.
+  Status collect_keys(AreaState& a, const std::vector<const KeyExpression*>& exprs,
+                      const std::vector<int>& key_sizes, std::vector<std::string>& keys,
                       std::vector<std::uint32_t>& recnos) {
-    const std::size_t size = static_cast<std::size_t>(key_size);
-    keys.clear();
-    keys.reserve(a.table->count() * size);
+    keys.assign(exprs.size(), std::string());
+    for (std::size_t i = 0; i < exprs.size(); ++i)
+      keys[i].reserve(a.table->count() * static_cast<std::size_t>(key_sizes[i]));
     recnos.resize(a.table->count());
     std::string key;
     return a.table->scan([&](std::uint32_t recno, std::string_view record) {
-      expr.evaluate(record, key);
-      key.resize(size, '\0');
-      keys += key;
+      for (std::size_t i = 0; i < exprs.size(); ++i) {
+        exprs[i]->evaluate(record, key);
+        key.resize(static_cast<std::size_t>(key_sizes[i]), '\0');
+        keys[i] += key;
+      }
       recnos[recno - 1] = recno;
     });
   }
@@ -531,38 +534,70 @@ struct RecordStore::Impl {
     if (write_hook) write_hook();
   }
 
-  // Writes index `path` afresh from every record and opens it.
-  Status build_one(AreaState& a, std::string_view name, const std::filesystem::path& path,
-                   std::string_view expression, std::shared_ptr<const KeyExpression> expr,
-                   int key_size, OpenIndex& out) {
-    if (key_size <= 0) return failure(FailKind::kExpression, "", name, "empty key");
-    std::string keys;
+  // One index to write afresh from every record.
+  struct IndexBuild {
+    std::string name;
+    std::filesystem::path path;
+    std::string expression;
+    std::shared_ptr<const KeyExpression> expr;
+    int key_size = 0;
+  };
+
+  // Writes each index afresh from one pass over the table, in the order given, and opens
+  // those for which `open` says so, into `out` in the same order.
+  Status build_all(AreaState& a, const std::vector<IndexBuild>& builds,
+                   const std::function<bool(std::size_t)>& open, std::vector<OpenIndex>& out) {
+    std::vector<const KeyExpression*> exprs;
+    std::vector<int> key_sizes;
+    for (const IndexBuild& b : builds) {
+      if (b.key_size <= 0) return failure(FailKind::kExpression, "", b.name, "empty key");
+      exprs.push_back(b.expr.get());
+      key_sizes.push_back(b.key_size);
+    }
+    std::vector<std::string> keys;
     std::vector<std::uint32_t> recnos;
-    Status s = collect_keys(a, *expr, key_size, keys, recnos);
+    Status s = collect_keys(a, exprs, key_sizes, keys, recnos);
     if (!s.ok()) return s;
-    hook();
-    s = NtxIndex::build(path, expression, key_size, expr->decimals(), keys, recnos);
-    if (!s.ok()) return with_file(s, name);
-    hook();
-    out.name = std::string(name);
-    out.path = path;
-    out.expr = std::move(expr);
-    s = NtxIndex::open(path, name, out.ntx);
-    return with_file(s, name);
+    for (std::size_t i = 0; i < builds.size(); ++i) {
+      const IndexBuild& b = builds[i];
+      hook();
+      s = NtxIndex::build(b.path, b.expression, b.key_size, b.expr->decimals(), keys[i], recnos);
+      if (!s.ok()) return with_file(s, b.name);
+      std::string().swap(keys[i]);
+      hook();
+      if (!open(i)) continue;
+      OpenIndex ix;
+      ix.name = b.name;
+      ix.path = b.path;
+      ix.expr = b.expr;
+      s = NtxIndex::open(b.path, b.name, ix.ntx);
+      if (!s.ok()) return with_file(s, b.name);
+      out.push_back(std::move(ix));
+    }
+    return Status::Ok();
   }
 
-  Status build_index(std::string_view expression, std::string_view file) {
+  Status build_indexes(const std::vector<IndexSpec>& specs) {
     AreaState& a = area();
     Status s = close_indexes(a);
     if (!s.ok()) return s;
-    std::shared_ptr<const KeyExpression> expr;
-    s = compile(*a.table, expression, expr);
-    if (!s.ok()) return with_file(s, file);
-    OpenIndex ix;
-    const int key_size = expr->key_size();
-    s = build_one(a, file, resolve_file(folder, file), expression, std::move(expr), key_size, ix);
+    std::vector<IndexBuild> builds;
+    for (const IndexSpec& spec : specs) {
+      IndexBuild b;
+      b.name = spec.file;
+      b.path = resolve_file(folder, spec.file);
+      b.expression = spec.expression;
+      s = compile(*a.table, spec.expression, b.expr);
+      if (!s.ok()) return with_file(s, spec.file);
+      b.key_size = b.expr->key_size();
+      builds.push_back(std::move(b));
+    }
+    if (builds.empty()) return go_top(a);
+    std::vector<OpenIndex> opened;
+    s = build_all(
+        a, builds, [&](std::size_t i) { return i + 1 == builds.size(); }, opened);
     if (!s.ok()) return s;
-    a.indexes.push_back(std::move(ix));
+    a.indexes = std::move(opened);
     return go_top(a);
   }
 
@@ -573,15 +608,20 @@ struct RecordStore::Impl {
     hook();
     s = a.table->rewrite(true, "pack", &write_hook, renumber_field);
     if (!s.ok()) return s;
+    std::vector<IndexBuild> builds;
     for (OpenIndex& ix : a.indexes) {
-      const std::string expression = ix.ntx->expression();
-      const int key_size = ix.ntx->key_size();
-      ix.ntx.reset();
-      OpenIndex rebuilt;
-      s = build_one(a, ix.name, ix.path, expression, ix.expr, key_size, rebuilt);
-      if (!s.ok()) return s;
-      ix = std::move(rebuilt);
+      builds.push_back(
+          IndexBuild{ix.name, ix.path, ix.ntx->expression(), ix.expr, ix.ntx->key_size()});
     }
+    // The old indexes stay open until all are rebuilt, so that a pack tried again after a
+    // failure still knows what to rebuild.
+    a.cursor_valid = false;
+    std::vector<OpenIndex> rebuilt;
+    s = build_all(
+        a, builds, [](std::size_t) { return true; }, rebuilt);
+    if (!s.ok()) return s;
+    a.indexes = std::move(rebuilt);
+    a.keys_in_index.clear();
     return go_top(a);
   }
 
@@ -766,7 +806,15 @@ void RecordStore::close_indexes() {
 void RecordStore::build_index(std::string_view expression, std::string_view file) {
   impl_->run("build index", [&]() -> Status {
     Status s = impl_->need_table();
-    return s.ok() ? impl_->build_index(expression, file) : s;
+    return s.ok() ? impl_->build_indexes({IndexSpec{std::string(expression), std::string(file)}})
+                  : s;
+  });
+}
+
+void RecordStore::build_indexes(const std::vector<IndexSpec>& indexes) {
+  impl_->run("build index", [&]() -> Status {
+    Status s = impl_->need_table();
+    return s.ok() ? impl_->build_indexes(indexes) : s;
   });
 }
 

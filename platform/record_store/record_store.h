@@ -40,6 +40,12 @@ struct FieldInfo {
 
 enum class TextFormat { kDelimited, kFixed };
 
+// An index to build: its key expression and its file.
+struct IndexSpec {
+  std::string expression;
+  std::string file;
+};
+
 struct StoreError {
   Status status;
 };
@@ -83,6 +89,10 @@ class RecordStore {
   // Closes the area's indexes, builds `file` from every record (marked ones included)
   // and leaves it open as the only, controlling index.
   void build_index(std::string_view expression, std::string_view file);
+  // Builds each index as build_index would, in the order given, from one pass over the
+  // table, and leaves the last one open as the only, controlling index: the same files
+  // as building them one by one.
+  void build_indexes(const std::vector<IndexSpec>& indexes);
   // The controlling index's key expression as stored in its file; empty without one.
   std::string index_expression() const;
 
