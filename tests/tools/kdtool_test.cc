@@ -196,7 +196,11 @@ TEST(Kdtool, ATerminationSignalWaitsForTheRebuildToFinish) {
     waitpid(pid, &status, 0);
     FAIL() << "kdtool did not end";
   }
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  // The signal ends kdtool once the rebuild is over; on a fast or busy machine the rebuild
+  // may even have ended before the signal came, and kdtool with it.
+  const bool by_signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+  const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  EXPECT_TRUE(by_signal || finished) << status;
   // Either the whole rebuild ran, or (the signal came before it began) none of it.
   RecordStore store(d.path());
   const FolderCheck c = check_folder(store);
