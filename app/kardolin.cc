@@ -4,9 +4,8 @@
 #include <string>
 
 #include "app/kd_intro.h"
-#include "app/pending_flows.h"
 #include "data/tables.h"
-#include "flows/lookup.h"
+#include "flows/flows.h"
 #include "screen/clock.h"
 #include "screen/menus.h"
 #include "screen/session.h"
