@@ -74,6 +74,54 @@ void sort_entries(Sorted* first, Sorted* last, std::size_t depth, const std::uin
   }
 }
 
+// Sorts every entry into `order`. When runs of equal first eight bytes need a closer look,
+// the keys and record numbers are first copied out in the order of those eight bytes into
+// `local_keys` and `local_recnos`, and `order` then refers to the copies: the runs are then
+// refined over memory that lies together instead of gathering from all over the keys.
+// Both copies stay empty when no run needs it, and `order` refers to the input.
+void sort_all(std::string_view keys, std::size_t size, std::span<const std::uint32_t> recnos,
+              std::vector<Sorted>& order, std::string& local_keys,
+              std::vector<std::uint32_t>& local_recnos) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(keys.data());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = Sorted{head_at(bytes + i * size, size), static_cast<std::uint32_t>(i)};
+  }
+  Sorted* const first = order.data();
+  Sorted* const last = first + order.size();
+  if (size <= 8) {
+    sort_entries(first, last, 0, bytes, size, recnos);
+    return;
+  }
+  std::sort(first, last, [](const Sorted& a, const Sorted& b) { return a.head < b.head; });
+  bool ties = false;
+  for (std::size_t i = 1; i < order.size() && !ties; ++i) ties = order[i].head == order[i - 1].head;
+  if (!ties) return;
+  local_keys.resize(keys.size());
+  local_recnos.resize(recnos.size());
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) {
+      __builtin_prefetch(bytes + std::size_t{order[i + kAhead].index} * size);
+    }
+    const std::uint32_t from = order[i].index;
+    std::memcpy(local_keys.data() + i * size, bytes + std::size_t{from} * size, size);
+    local_recnos[i] = recnos[from];
+    order[i].index = static_cast<std::uint32_t>(i);
+  }
+  const auto* local = reinterpret_cast<const std::uint8_t*>(local_keys.data());
+  for (Sorted* run = first; run != last;) {
+    Sorted* end = run + 1;
+    while (end != last && end->head == run->head) ++end;
+    if (end - run > 1) {
+      for (Sorted* e = run; e != end; ++e) {
+        e->head = head_at(local + std::size_t{e->index} * size + 8, size - 8);
+      }
+      sort_entries(run, end, 8, local, size, local_recnos);
+    }
+    run = end;
+  }
+}
+
 // The entry counts of the pages of one level of `m` entries (m > max): full pages, and the
 // last two share out what is left when the last would be under half.
 std::vector<int> plan_level(std::size_t m, int max, int half) {
@@ -237,11 +285,13 @@ Status NtxIndex::build(const std::filesystem::path& path, std::string_view expre
   const ntx::Layout layout = ntx::layout_for(key_size, max);
 
   std::vector<Sorted> order(recnos.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(keys.data());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = Sorted{head_at(bytes + i * size, size), static_cast<std::uint32_t>(i)};
+  std::string local_keys;
+  std::vector<std::uint32_t> local_recnos;
+  sort_all(keys, size, recnos, order, local_keys, local_recnos);
+  if (!local_recnos.empty()) {
+    keys = local_keys;
+    recnos = local_recnos;
   }
-  sort_entries(order.data(), order.data() + order.size(), 0, bytes, size, recnos);
 
   ntx::NewFile out;
   if (const int err = out.create(path); err != 0) {
