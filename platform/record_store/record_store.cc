@@ -977,6 +977,14 @@ void RecordStore::replace(std::string_view name, double number) {
     return Status::Ok();
   });
   const FieldInfo& f = impl_->area().table->fields()[static_cast<std::size_t>(index)];
+  // Whole numbers, link numbers above all, are written without the general formatting:
+  // the text is the same.
+  if (number >= 0 && number <= 4294967295.0 && std::floor(number) == number) {
+    std::string text;
+    format_whole_number(static_cast<std::uint32_t>(number), f.width, f.decimals, text);
+    impl_->store(index, text);
+    return;
+  }
   impl_->store(index, format_number(number, f.width, f.decimals));
 }
 
