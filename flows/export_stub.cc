@@ -1,8 +1,0 @@
-#include "flows/flows.h"
-
-namespace kd {
-
-// Not built yet: back to the main menu at once.
-void KD_XPORT(Session&) {}
-
-}  // namespace kd
