@@ -115,7 +115,9 @@ NewFile::~NewFile() {
 
 int NewFile::create(const std::filesystem::path& target) {
   target_ = target;
-  const std::string base = "." + target.filename().string() + "." + std::to_string(::getpid());
+  // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + std::string.
+  std::string base(".");
+  base.append(target.filename().string()).append(".").append(std::to_string(::getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = target.parent_path() / (base + "." + std::to_string(attempt) + ".tmp");
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
