@@ -138,7 +138,11 @@ std::string export_file_name(std::string_view MEDIT) {
 }
 
 std::string export_display_name(std::string_view MEDIT) {
-  return upper(trim_right(MEDIT)) + ".TXT";
+  // The typed leading blanks stay in the messages; the rest names the file written, so a
+  // typed extension or folder is shown as it is used.
+  const std::size_t first = MEDIT.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(first, ' ') + export_file_name(MEDIT);
 }
 
 void KD_XPORT(Session& s) {

@@ -12,8 +12,8 @@ namespace kd {
 // taken in the address book's folder.
 std::string export_file_name(std::string_view MEDIT);
 
-// The name as the flow's messages show it: MEDIT upper-cased with its trailing blanks
-// removed (leading blanks stay), followed by ".TXT".
+// The name as the flow's messages show it: the typed leading blanks, then the file name
+// that export_file_name gives ("  ab" shows "  AB.TXT").
 std::string export_display_name(std::string_view MEDIT);
 
 }  // namespace kd

@@ -259,8 +259,8 @@ TEST(ExportFileName, TypedNameBecomesTheFileName) {
   for (const Case& c : std::vector<Case>{
            {"book    ", "BOOK.TXT", "BOOK.TXT"},
            {"  ab    ", "AB.TXT", "  AB.TXT"},
-           {"list.csv", "LIST.CSV", "LIST.CSV.TXT"},
-           {"out/x   ", "out/X.TXT", "OUT/X.TXT"},
+           {"list.csv", "LIST.CSV", "LIST.CSV"},
+           {"out/x   ", "out/X.TXT", "out/X.TXT"},
            {"c:x     ", "C:X.TXT", "C:X.TXT"},
        }) {
     EXPECT_EQ(export_file_name(c.typed), c.file) << c.typed;
