@@ -85,15 +85,20 @@ class DeleteTest : public BookTest {
   }
 };
 
-TEST_F(DeleteTest, EscThenEnterKeepsTheDefaultNoAndGoesBackToTheMenu) {
-  t.keys({'1'}).type("brown").keys({key::kEnter, key::kEsc});
-  t.check([&] {
-    EXPECT_EQ(t.row(13, 45, 70), "Delete This Record? Y/N  N");
-    EXPECT_TRUE(t.screen().cursor_visible());
-    EXPECT_EQ(t.cursor_col(), 70);
-  });
-  t.keys({key::kEnter});
-  expect_menu();
+// Enter keeps the default N, Esc gives it back, n is typed; a refused letter changes
+// nothing. Each time the delete menu comes back, not the card.
+TEST_F(DeleteTest, AnswersOtherThanYesDeleteNothing) {
+  for (const std::vector<int>& answer :
+       {std::vector<int>{key::kEnter}, std::vector<int>{key::kEsc}, std::vector<int>{'x', 'n'}}) {
+    t.keys({'1'}).type("brown").keys({key::kEnter, key::kEsc});
+    t.check([&] {
+      EXPECT_EQ(t.row(13, 45, 70), "Delete This Record? Y/N  N");
+      EXPECT_TRUE(t.screen().cursor_visible());
+      EXPECT_EQ(t.cursor_col(), 70);
+    });
+    for (int k : answer) t.script().key(k);
+    expect_menu();
+  }
   t.keys({'5'});
   run_flow();
   EXPECT_EQ(last_names(), (std::vector<std::string>{"Brown", "Davis", "Adams", "Carter"}));
