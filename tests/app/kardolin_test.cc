@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/program_end.h"
 #include "app/store_failure.h"
@@ -124,19 +125,33 @@ TEST_F(KardolinTest, StartsWithTablesOpenInTheirAreasAndTheClockRunning) {
 }
 
 TEST_F(KardolinTest, EveryFlowRunsWithTheClockStoppedAndTheMenuComesBackOnItemOne) {
+  struct Flow {
+    int item;
+    std::vector<int> leave;  // the keys that take the user out of it again
+  };
+  // Edit, delete and export leave by Esc in their menus; the new-name form by Esc and N
+  // to its save question.
+  const Flow flows[] = {
+      {2, {key::kEsc}}, {3, {key::kEsc, 'N'}}, {4, {key::kEsc}}, {5, {key::kEsc}}};
   term_.keys({' '});
-  for (int item = 2; item <= 5; ++item) {
+  for (const Flow& f : flows) {
     term_.keys({key::kDown, key::kDown});  // the highlight moves, then a digit chooses
-    term_.keys({'0' + item});
+    term_.keys({'0' + f.item});
+    term_.check([&] { EXPECT_FALSE(session_.clock.running) << "flow " << f.item; });
+    for (int k : f.leave) term_.keys({k});
     term_.check([&] {
       // The menu is back, drawn afresh, with item 1 highlighted and the clock running.
-      EXPECT_TRUE(session_.clock.running);
+      EXPECT_TRUE(session_.clock.running) << "after flow " << f.item;
       EXPECT_EQ(term_.screen().at(7, 28).attr, 0x70) << "item 1 highlighted";
       EXPECT_EQ(term_.screen().at(9, 28).attr, 0x6F) << "item 3 plain, W+/GR";
     });
   }
   term_.keys({'6'});
   ASSERT_TRUE(term_.completes([&] { KARDOLIN(session_); }));
+  // The discarded new name left the address table as it was.
+  store_.select(Area::kB);
+  store_.open_table(kAddressTable);
+  EXPECT_EQ(store_.reccount(), 0u);
 }
 
 TEST_F(KardolinTest, TheClockNeverRunsWhileAFlowIsOnTheScreen) {
