@@ -582,13 +582,13 @@ struct RecordStore::Impl {
     Status s = close_indexes(a);
     if (!s.ok()) return s;
     std::vector<IndexBuild> builds;
-    for (const IndexSpec& spec : specs) {
+    for (const IndexSpec& wanted : specs) {
       IndexBuild b;
-      b.name = spec.file;
-      b.path = resolve_file(folder, spec.file);
-      b.expression = spec.expression;
-      s = compile(*a.table, spec.expression, b.expr);
-      if (!s.ok()) return with_file(s, spec.file);
+      b.name = wanted.file;
+      b.path = resolve_file(folder, wanted.file);
+      b.expression = wanted.expression;
+      s = compile(*a.table, wanted.expression, b.expr);
+      if (!s.ok()) return with_file(s, wanted.file);
       b.key_size = b.expr->key_size();
       builds.push_back(std::move(b));
     }
