@@ -920,6 +920,19 @@ bool RecordStore::deleted() const {
   return !a.eof && !a.record.empty() && a.record[0] == '*';
 }
 
+std::string_view RecordStore::record_bytes() const { return impl_->area().record; }
+
+std::size_t RecordStore::record_length() const {
+  const AreaState& a = impl_->area();
+  return a.table ? a.table->record_length() : 0;
+}
+
+std::size_t RecordStore::field_offset(std::string_view name) const {
+  int index = -1;
+  impl_->run("field", [&] { return impl_->field_of(name, index); });
+  return impl_->area().table->field_offset(static_cast<std::size_t>(index));
+}
+
 std::string RecordStore::evaluate(const KeyExpression& expr) const {
   return expr.evaluate(impl_->area().record);
 }
@@ -953,6 +966,45 @@ void RecordStore::append_blank() {
     a.keys_in_index.assign(a.indexes.size(), std::nullopt);
     a.dirty = true;
     return impl_->commit(a);
+  });
+}
+
+void RecordStore::append_records(std::string_view bytes, std::uint32_t n) {
+  std::uint32_t done = 0;  // kept across tries: a record once written is not written again
+  impl_->run("append", [&]() -> Status {
+    Status s = impl_->need_table();
+    if (!s.ok()) return s;
+    AreaState& a = impl_->area();
+    const std::size_t len = a.table->record_length();
+    if (bytes.size() != static_cast<std::size_t>(n) * len)
+      return failure(FailKind::kWrite, "", a.table->display(), "records of another length");
+    // Finishes the current record's change, or the keys of a record written before a
+    // failed index update.
+    s = impl_->commit(a);
+    if (!s.ok()) return s;
+    while (done < n) {
+      const std::string_view rec = bytes.substr(done * len, len);
+      const std::uint32_t recno = a.table->count() + 1;
+      s = a.table->write(recno, rec.data());
+      if (!s.ok()) return s;
+      ++done;
+      if (a.indexes.empty()) continue;
+      a.record.assign(rec);
+      a.recno = recno;
+      a.eof = false;
+      a.cursor_valid = false;
+      a.keys_in_index.assign(a.indexes.size(), std::nullopt);
+      a.dirty = true;
+      s = impl_->commit(a);
+      if (!s.ok()) return s;
+    }
+    if (n == 0) return Status::Ok();
+    a.record.assign(bytes.substr((n - 1) * static_cast<std::size_t>(len), len));
+    a.recno = a.table->count();
+    a.eof = false;
+    a.bof = false;
+    a.cursor_valid = false;
+    return Status::Ok();
   });
 }
 

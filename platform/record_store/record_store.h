@@ -125,6 +125,14 @@ class RecordStore {
   // A date field as "YYYYMMDD", or eight blanks when empty.
   std::string date(std::string_view name) const;
   bool deleted() const;
+  // The current record's stored bytes, its deletion byte first: record_length() bytes
+  // (blanks at the end-of-file position). Valid until the next operation on the area.
+  std::string_view record_bytes() const;
+  // The length of the current table's records, the deletion byte included.
+  std::size_t record_length() const;
+  // Where a field's bytes begin within the current table's records (the deletion byte is
+  // byte 0): for callers that read or lay out many whole records at once.
+  std::size_t field_offset(std::string_view name) const;
   // Evaluates a compiled expression on the current record.
   std::string evaluate(const KeyExpression& expr) const;
   // Compiles an expression against the current area's table (field names in any case).
@@ -132,6 +140,10 @@ class RecordStore {
 
   // --- changes
   void append_blank();
+  // Appends `n` complete records laid out as the table stores them (record_length()
+  // bytes each, deletion byte included), in order, as n appends would: open indexes take
+  // each one's keys, and the last one appended becomes the current record.
+  void append_records(std::string_view bytes, std::uint32_t n);
   // Stores text into the current record, cut to the field's width (blank-padded).
   void replace(std::string_view name, std::string_view text);
   // Stores a number into a numeric field, right-aligned as the field stores it.
