@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "data/keyword_rule.h"
 #include "data/tables.h"
+#include "platform/record_store/key_expression.h"
 #include "platform/record_store/number_text.h"
 #include "screen/session.h"
 
@@ -108,9 +110,15 @@ std::string common_text(double number, const Place& at) {
 }
 
 // Derives the keyword records of the address records of work area B from its current
-// record on, in record order, and appends them to the table of work area A in batches:
-// the same records, in the same order, as the rule's entries stored one by one.
+// record on, in record order, and appends them to the (empty) table of work area A in
+// batches: the same records, in the same order, as the rule's entries stored one by one.
+// Then builds the keyword index from the keys of those records, without reading them
+// back.
 void fill(RecordStore& db, const Layout& l) {
+  db.select(Area::kA);
+  const std::shared_ptr<const KeyExpression> key_of = db.compile(kKeywordKey);
+  std::string index_keys;
+  std::string key;
   std::string batch;
   std::uint32_t in_batch = 0;
   std::string record(l.out_length, ' ');
@@ -145,6 +153,8 @@ void fill(RecordStore& db, const Layout& l) {
           put(record, l.out_keyword, k);
           batch += record;
           ++in_batch;
+          key_of->evaluate(record, key);
+          index_keys += key;
         }
       };
       if (person) {
@@ -159,6 +169,8 @@ void fill(RecordStore& db, const Layout& l) {
     db.skip(1);
   }
   if (in_batch > 0) send();
+  db.select(Area::kA);
+  db.build_index_from_keys(kKeywordKey, kKeywordIndex, index_keys);
 }
 
 }  // namespace
@@ -179,9 +191,9 @@ void KD_KEY1(Session& s) {
       db.select(Area::kB);
       db.skip(1);
     }
+    db.select(Area::kA);
+    db.build_index(kKeywordKey, kKeywordIndex);
   }
-  db.select(Area::kA);
-  db.build_index(kKeywordKey, kKeywordIndex);
   db.select(Area::kB);
 }
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/record_store/atomic_file.h"
@@ -559,22 +561,59 @@ struct RecordStore::Impl {
     Status s = collect_keys(a, exprs, key_sizes, keys, recnos);
     if (!s.ok()) return s;
     for (std::size_t i = 0; i < builds.size(); ++i) {
-      const IndexBuild& b = builds[i];
-      hook();
-      s = NtxIndex::build(b.path, b.expression, b.key_size, b.expr->decimals(), keys[i], recnos);
-      if (!s.ok()) return with_file(s, b.name);
+      s = write_index(builds[i], keys[i], recnos, open(i), out);
+      if (!s.ok()) return s;
       std::string().swap(keys[i]);
-      hook();
-      if (!open(i)) continue;
-      OpenIndex ix;
-      ix.name = b.name;
-      ix.path = b.path;
-      ix.expr = b.expr;
-      s = NtxIndex::open(b.path, b.name, ix.ntx);
-      if (!s.ok()) return with_file(s, b.name);
-      out.push_back(std::move(ix));
     }
     return Status::Ok();
+  }
+
+  // Writes one index afresh from its keys and their record numbers, and opens it into
+  // `out` when asked.
+  Status write_index(const IndexBuild& b, std::string_view keys,
+                     std::span<const std::uint32_t> recnos, bool open,
+                     std::vector<OpenIndex>& out) {
+    hook();
+    Status s = NtxIndex::build(b.path, b.expression, b.key_size, b.expr->decimals(), keys, recnos);
+    if (!s.ok()) return with_file(s, b.name);
+    hook();
+    if (!open) return Status::Ok();
+    OpenIndex ix;
+    ix.name = b.name;
+    ix.path = b.path;
+    ix.expr = b.expr;
+    s = NtxIndex::open(b.path, b.name, ix.ntx);
+    if (!s.ok()) return with_file(s, b.name);
+    out.push_back(std::move(ix));
+    return Status::Ok();
+  }
+
+  Status build_index_from_keys(std::string_view expression, std::string_view file,
+                               std::string_view keys) {
+    AreaState& a = area();
+    Status s = close_indexes(a);
+    if (!s.ok()) return s;
+    IndexBuild b;
+    b.name = std::string(file);
+    b.path = resolve_file(folder, file);
+    b.expression = std::string(expression);
+    s = compile(*a.table, expression, b.expr);
+    if (!s.ok()) return with_file(s, file);
+    b.key_size = b.expr->key_size();
+    if (b.key_size <= 0) return failure(FailKind::kExpression, "", b.name, "empty key");
+    const std::uint32_t count = a.table->count();
+    if (keys.size() != static_cast<std::size_t>(count) * static_cast<std::size_t>(b.key_size))
+      return failure(FailKind::kExpression, "", b.name, "keys do not fit the table");
+    // An index never names a record that is not on disk yet.
+    s = a.table->write_tail();
+    if (!s.ok()) return s;
+    std::vector<std::uint32_t> recnos(count);
+    std::iota(recnos.begin(), recnos.end(), std::uint32_t{1});
+    std::vector<OpenIndex> opened;
+    s = write_index(b, keys, recnos, true, opened);
+    if (!s.ok()) return s;
+    a.indexes = std::move(opened);
+    return go_top(a);
   }
 
   Status build_indexes(const std::vector<IndexSpec>& specs) {
@@ -808,6 +847,14 @@ void RecordStore::build_index(std::string_view expression, std::string_view file
     Status s = impl_->need_table();
     return s.ok() ? impl_->build_indexes({IndexSpec{std::string(expression), std::string(file)}})
                   : s;
+  });
+}
+
+void RecordStore::build_index_from_keys(std::string_view expression, std::string_view file,
+                                        std::string_view keys) {
+  impl_->run("build index", [&]() -> Status {
+    Status s = impl_->need_table();
+    return s.ok() ? impl_->build_index_from_keys(expression, file, keys) : s;
   });
 }
 

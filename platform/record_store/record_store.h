@@ -89,6 +89,11 @@ class RecordStore {
   // Closes the area's indexes, builds `file` from every record (marked ones included)
   // and leaves it open as the only, controlling index.
   void build_index(std::string_view expression, std::string_view file);
+  // Builds `file` as build_index would, from keys the caller derived for records 1 ..
+  // reccount() in record order: key_size bytes each, exactly what the expression gives
+  // for each record (the table is not read). Keys of another total length are refused.
+  void build_index_from_keys(std::string_view expression, std::string_view file,
+                             std::string_view keys);
   // Builds each index as build_index would, in the order given, from one pass over the
   // table, and leaves the last one open as the only, controlling index: the same files
   // as building them one by one.
