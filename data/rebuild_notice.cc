@@ -1,6 +1,6 @@
 #include "data/rebuild_notice.h"
 
-#include "screen/scroll_pad.h"
+#include "screen/message_box.h"
 #include "screen/session.h"
 
 namespace kd {
@@ -8,11 +8,7 @@ namespace kd {
 void show_rebuild_notice(Session& s, std::string_view text, int dots_col) {
   Terminal& t = s.term;
   t.set_cursor(false);
-  t.set_colour("n/n");
-  SCROLL(s, 11, 22, 13, 58, 0);
-  t.set_colour("gr+/br");
-  SCROLL(s, 10, 20, 12, 56, 0);
-  t.box(10, 20, 12, 56, BoxStyle::kDouble);
+  message_panel(s, {11, 22, 13, 58}, "gr+/br", {10, 20, 12, 56}, {10, 20, 12, 56});
   t.set_colour("w+/br");
   t.say(11, 23, text);
   t.set_colour("w+*/br");
