@@ -1,43 +1,16 @@
 #include "flows/delete.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
 #include "data/rebuild.h"
 #include "data/tables.h"
 #include "flows/flows.h"
-#include "screen/menus.h"
 #include "screen/message_box.h"
 #include "screen/pick_list.h"
 #include "screen/session.h"
 
 namespace kd {
-namespace {
-
-struct DeleteItem {
-  std::string_view text;
-  std::string_view criteria;
-  std::string_view index;
-};
-
-// Items 1 to 4; item 5 is "<ESCAPE>".
-constexpr std::array<DeleteItem, 4> kItems = {{
-    {"Last Name            ", "DELETE LAST NAME ->", kLastNameIndex},
-    {"First Name           ", "DELETE FIRST NAME ->", kFirstNameIndex},
-    {"Company Name         ", "DELETE COMPANY NAME ->", kCompanyIndex},
-    {"Key Word             ", "DELETE KEY WORD ->", kKeywordIndex},
-}};
-constexpr std::string_view kEscapeItem = "<ESCAPE>             ";
-
-// The pick list's frame.
-constexpr int kPickTop = 4;
-constexpr int kPickLeft = 16;
-constexpr int kPickBottom = 20;
-constexpr int kPickRight = 64;
-
-}  // namespace
-
 void ask_delete_question(Session& s) {
   Terminal& t = s.term;
   std::string ANSWER = "N";
@@ -55,33 +28,11 @@ void ask_delete_question(Session& s) {
 }
 
 void KD_DELE1(Session& s) {
-  LookupFlow f;
-  f.OPTIONS_2 = 5;
-  f.PICK = 0;
-  while (f.PICK != 5) {
-    for (std::size_t i = 0; i < kItems.size(); ++i) f.OPT_2[i] = kItems[i].text;
-    f.OPT_2[4] = kEscapeItem;
-    f.OPTIONS_2 = 5;
-    f.THISTITLE_ = "   DELETE NAMES BY...";
-    MENU_2(s, f.OPTIONS_2, f.THISTITLE_, f.OPT_2, f.PICK);
-    if (f.PICK >= 1 && f.PICK <= 3) {
-      const DeleteItem& item = kItems[static_cast<std::size_t>(f.PICK - 1)];
-      f.CRITERIA = item.criteria;
-      s.store.set_indexes({std::string(item.index)});
-      s.store.go_top();
-      KD_DELE2(s, f);
-    } else if (f.PICK == 4) {
-      f.CRITERIA = kItems[3].criteria;
-      s.store.select(Area::kA);
-      s.store.set_indexes({std::string(kKeywordIndex)});
-      s.store.go_top();
-      KD_KEY4(s, f);
-    } else if (f.PICK == 5) {
-      break;
-    }
-    s.store.select(Area::kB);
-  }
-  s.term.clear();
+  run_search_menu(s, {"   DELETE NAMES BY...",
+                      {"DELETE LAST NAME ->", "DELETE FIRST NAME ->", "DELETE COMPANY NAME ->",
+                       "DELETE KEY WORD ->"},
+                      KD_DELE2,
+                      KD_KEY4});
 }
 
 void KD_DELE2(Session& s, LookupFlow& f) {
@@ -93,15 +44,7 @@ void KD_DELE2(Session& s, LookupFlow& f) {
 
 void KD_KEY4(Session& s, LookupFlow& f) {
   if (!ask_search_text(s, kLookUpPrompt, f.CRITERIA, f.MEDIT)) return;
-  s.XCOMMON = 0;
-  f.EXPR = kPickRowExpression;
-  (void)SKROL(s, f.EXPR, kPickTop, kPickLeft, kPickBottom, kPickRight, f.MEDIT);
-  if (s.XCOMMON != 0) {
-    s.store.select(Area::kB);
-    s.store.set_indexes({std::string(kLinkIndex)});
-    s.store.go_top();
-    KD_DELE4(s, f.MEDIT);
-  }
+  if (pick_keyword(s, f)) KD_DELE4(s, f.MEDIT);
   s.term.set_colour("");
   s.term.clear();
 }

@@ -1,6 +1,5 @@
 #include "flows/edit.h"
 
-#include <array>
 #include <string>
 
 #include "data/rebuild.h"
@@ -8,33 +7,11 @@
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
 #include "screen/field_get.h"
-#include "screen/menus.h"
 #include "screen/pick_list.h"
 #include "screen/session.h"
 
 namespace kd {
 namespace {
-
-struct EditItem {
-  std::string_view text;
-  std::string_view criteria;
-  std::string_view index;
-};
-
-// Items 1 to 4; item 5 is "<ESCAPE>".
-constexpr std::array<EditItem, 4> kItems = {{
-    {"Last Name            ", "EDIT LAST NAME ->", kLastNameIndex},
-    {"First Name           ", "EDIT FIRST NAME ->", kFirstNameIndex},
-    {"Company Name         ", "EDIT COMPANY NAME ->", kCompanyIndex},
-    {"Key Word             ", "EDIT KEY WORD ->", kKeywordIndex},
-}};
-constexpr std::string_view kEscapeItem = "<ESCAPE>             ";
-
-// The pick list's frame.
-constexpr int kPickTop = 4;
-constexpr int kPickLeft = 16;
-constexpr int kPickBottom = 20;
-constexpr int kPickRight = 64;
 
 // The form from where the seek left the address table, until Esc; then the after-edit
 // rebuild on `company_key`. Changes reach the record field by field as the read stores
@@ -90,33 +67,11 @@ void open_edit_form(Session& s) {
 }  // namespace
 
 void KD_EDIT1(Session& s) {
-  LookupFlow f;
-  f.OPTIONS_2 = 5;
-  f.PICK = 0;
-  while (f.PICK != 5) {
-    for (std::size_t i = 0; i < kItems.size(); ++i) f.OPT_2[i] = kItems[i].text;
-    f.OPT_2[4] = kEscapeItem;
-    f.OPTIONS_2 = 5;
-    f.THISTITLE_ = "    EDIT NAMES BY...";
-    MENU_2(s, f.OPTIONS_2, f.THISTITLE_, f.OPT_2, f.PICK);
-    if (f.PICK >= 1 && f.PICK <= 3) {
-      const EditItem& item = kItems[static_cast<std::size_t>(f.PICK - 1)];
-      f.CRITERIA = item.criteria;
-      s.store.set_indexes({std::string(item.index)});
-      s.store.go_top();
-      KD_EDIT2(s, f);
-    } else if (f.PICK == 4) {
-      f.CRITERIA = kItems[3].criteria;
-      s.store.select(Area::kA);
-      s.store.set_indexes({std::string(kKeywordIndex)});
-      s.store.go_top();
-      KD_KEY3(s, f);
-    } else if (f.PICK == 5) {
-      break;
-    }
-    s.store.select(Area::kB);
-  }
-  s.term.clear();
+  run_search_menu(
+      s, {"    EDIT NAMES BY...",
+          {"EDIT LAST NAME ->", "EDIT FIRST NAME ->", "EDIT COMPANY NAME ->", "EDIT KEY WORD ->"},
+          KD_EDIT2,
+          KD_KEY3});
 }
 
 void KD_EDIT2(Session& s, LookupFlow& f) {
@@ -128,15 +83,7 @@ void KD_EDIT2(Session& s, LookupFlow& f) {
 
 void KD_KEY3(Session& s, LookupFlow& f) {
   if (!ask_search_text(s, kLookUpPrompt, f.CRITERIA, f.MEDIT)) return;
-  s.XCOMMON = 0;
-  f.EXPR = kPickRowExpression;
-  (void)SKROL(s, f.EXPR, kPickTop, kPickLeft, kPickBottom, kPickRight, f.MEDIT);
-  if (s.XCOMMON != 0) {
-    s.store.select(Area::kB);
-    s.store.set_indexes({std::string(kLinkIndex)});
-    s.store.go_top();
-    KD_EDIT4(s, f.MEDIT);
-  }
+  if (pick_keyword(s, f)) KD_EDIT4(s, f.MEDIT);
   s.term.set_colour("");
   s.term.clear();
 }

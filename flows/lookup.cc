@@ -12,18 +12,17 @@
 namespace kd {
 namespace {
 
-struct LookupItem {
+struct SearchItem {
   std::string_view text;
-  std::string_view criteria;
   std::string_view index;
 };
 
-// Items 1 to 4; item 5 is "<ESCAPE>".
-constexpr std::array<LookupItem, 4> kItems = {{
-    {"Last Name            ", "LOOK UP LAST NAME ->", kLastNameIndex},
-    {"First Name           ", "LOOK UP FIRST NAME ->", kFirstNameIndex},
-    {"Company Name         ", "LOOK UP COMPANY NAME ->", kCompanyIndex},
-    {"Key Word             ", "LOOK UP KEY WORD ->", kKeywordIndex},
+// Items 1 to 4 of every search menu; item 5 is "<ESCAPE>".
+constexpr std::array<SearchItem, 4> kItems = {{
+    {"Last Name            ", kLastNameIndex},
+    {"First Name           ", kFirstNameIndex},
+    {"Company Name         ", kCompanyIndex},
+    {"Key Word             ", kKeywordIndex},
 }};
 constexpr std::string_view kEscapeItem = "<ESCAPE>             ";
 
@@ -60,7 +59,7 @@ bool ask_search_text(Session& s, const SearchPrompt& prompt, std::string_view CR
   return true;
 }
 
-void KD_LOOK1(Session& s) {
+void run_search_menu(Session& s, const SearchMenu& menu) {
   LookupFlow f;
   f.OPTIONS_2 = 5;
   f.PICK = 0;
@@ -68,26 +67,40 @@ void KD_LOOK1(Session& s) {
     for (std::size_t i = 0; i < kItems.size(); ++i) f.OPT_2[i] = kItems[i].text;
     f.OPT_2[4] = kEscapeItem;
     f.OPTIONS_2 = 5;
-    f.THISTITLE_ = "   LOOK UP NAMES BY...";
+    f.THISTITLE_ = menu.title;
     MENU_2(s, f.OPTIONS_2, f.THISTITLE_, f.OPT_2, f.PICK);
-    if (f.PICK >= 1 && f.PICK <= 3) {
-      const LookupItem& item = kItems[static_cast<std::size_t>(f.PICK - 1)];
-      f.CRITERIA = item.criteria;
-      s.store.set_indexes({std::string(item.index)});
+    if (f.PICK >= 1 && f.PICK <= 4) {
+      const std::size_t item = static_cast<std::size_t>(f.PICK - 1);
+      f.CRITERIA = menu.criteria[item];
+      if (f.PICK == 4) s.store.select(Area::kA);
+      s.store.set_indexes({std::string(kItems[item].index)});
       s.store.go_top();
-      KD_LOOK2(s, f);
-    } else if (f.PICK == 4) {
-      f.CRITERIA = kItems[3].criteria;
-      s.store.select(Area::kA);
-      s.store.set_indexes({std::string(kKeywordIndex)});
-      s.store.go_top();
-      KD_KEY2(s, f);
+      (f.PICK == 4 ? menu.keyword_step : menu.name_step)(s, f);
     } else if (f.PICK == 5) {
       break;
     }
     s.store.select(Area::kB);
   }
   s.term.clear();
+}
+
+bool pick_keyword(Session& s, LookupFlow& f) {
+  s.XCOMMON = 0;
+  f.EXPR = kPickRowExpression;
+  (void)SKROL(s, f.EXPR, kPickTop, kPickLeft, kPickBottom, kPickRight, f.MEDIT);
+  if (s.XCOMMON == 0) return false;
+  s.store.select(Area::kB);
+  s.store.set_indexes({std::string(kLinkIndex)});
+  s.store.go_top();
+  return true;
+}
+
+void KD_LOOK1(Session& s) {
+  run_search_menu(s, {"   LOOK UP NAMES BY...",
+                      {"LOOK UP LAST NAME ->", "LOOK UP FIRST NAME ->", "LOOK UP COMPANY NAME ->",
+                       "LOOK UP KEY WORD ->"},
+                      KD_LOOK2,
+                      KD_KEY2});
 }
 
 void KD_LOOK2(Session& s, LookupFlow& f) {
@@ -99,15 +112,7 @@ void KD_LOOK2(Session& s, LookupFlow& f) {
 
 void KD_KEY2(Session& s, LookupFlow& f) {
   if (!ask_search_text(s, kLookUpPrompt, f.CRITERIA, f.MEDIT)) return;
-  s.XCOMMON = 0;
-  f.EXPR = kPickRowExpression;
-  (void)SKROL(s, f.EXPR, kPickTop, kPickLeft, kPickBottom, kPickRight, f.MEDIT);
-  if (s.XCOMMON != 0) {
-    s.store.select(Area::kB);
-    s.store.set_indexes({std::string(kLinkIndex)});
-    s.store.go_top();
-    KD_LOOK4(s, f.MEDIT);
-  }
+  if (pick_keyword(s, f)) KD_LOOK4(s, f.MEDIT);
   s.term.set_colour("");
   s.term.clear();
 }

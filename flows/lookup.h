@@ -38,6 +38,24 @@ inline constexpr SearchPrompt kLookUpPrompt = {"G+/N", 11, 68, 13, "W+/N,GR+/B"}
 bool ask_search_text(Session& s, const SearchPrompt& prompt, std::string_view CRITERIA,
                      std::string& MEDIT);
 
+// The menu of a search flow: look-up, edit and delete differ in their title, their
+// prompt texts and the steps they run; items, indexes and work areas are the same.
+struct SearchMenu {
+  std::string_view title;                       // THISTITLE_
+  std::array<std::string_view, 4> criteria;     // CRITERIA of items 1 to 4
+  void (*name_step)(Session&, LookupFlow&);     // items 1 to 3, a name index set in B
+  void (*keyword_step)(Session&, LookupFlow&);  // item 4, "KD_KEY.NTX" set in A
+};
+
+// The menu loop until "<ESCAPE>" or Esc: each pass sets the item's one index, goes top,
+// runs the item's step, and selects work area B again. Returns on a cleared screen.
+void run_search_menu(Session& s, const SearchMenu& menu);
+
+// The keyword path after the prompt: the pick list from the typed text; after a pick,
+// work area B is set to "KD_COMM.NTX" at its top and true is returned (XCOMMON holds the
+// picked link number). False on Esc or no match.
+bool pick_keyword(Session& s, LookupFlow& f);
+
 // True when the first six characters of the search text are blanks.
 bool search_text_is_empty(std::string_view MEDIT);
 
