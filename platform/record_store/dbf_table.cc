@@ -408,11 +408,73 @@ Status DbfTable::flush() {
   return Status::Ok();
 }
 
+// The number of leading records a pack keeps unchanged: none marked deleted and, with
+// `renumber`, each already holding its own record number.
+Status DbfTable::unchanged_prefix(int renumber_field, std::string_view operation,
+                                  std::uint32_t& same) {
+  same = 0;
+  const std::size_t len = layout_.record_length;
+  const auto per_block = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
+  const FieldInfo* renumber =
+      renumber_field >= 0 ? &layout_.fields[static_cast<std::size_t>(renumber_field)] : nullptr;
+  const std::size_t renumber_at =
+      renumber ? layout_.offsets[static_cast<std::size_t>(renumber_field)] : 0;
+  std::string block;
+  std::string number;
+  for (std::uint32_t first = 1; first <= count_; first += per_block) {
+    const std::uint32_t n = std::min(per_block, count_ - first + 1);
+    block.resize(static_cast<std::size_t>(n) * len);
+    Status s =
+        read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation, display_);
+    if (!s.ok()) return s;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const char* rec = block.data() + static_cast<std::size_t>(i) * len;
+      if (rec[0] == '*') return Status::Ok();
+      if (renumber) {
+        format_whole_number(first + i, renumber->width, renumber->decimals, number);
+        if (std::memcmp(rec + renumber_at, number.data(), number.size()) != 0) return Status::Ok();
+      }
+      same = first + i;
+    }
+  }
+  return Status::Ok();
+}
+
+// True when the file holds exactly what a rewrite would write: the header's count is the
+// table's, and the records are followed by the end mark and nothing else.
+Status DbfTable::whole_on_disk(std::string_view operation, bool& whole) {
+  whole = false;
+  std::uint64_t size = 0;
+  Status s = file_size(fd_.get(), size, operation, display_);
+  if (!s.ok()) return s;
+  if (size != record_offset(count_ + 1) + 1) return Status::Ok();
+  char count_bytes[4];
+  s = read_at(fd_.get(), count_bytes, sizeof count_bytes, 4, operation, display_);
+  if (!s.ok()) return s;
+  char end = 0;
+  s = read_at(fd_.get(), &end, 1, size - 1, operation, display_);
+  if (!s.ok()) return s;
+  whole = std::memcmp(count_bytes, header_.data() + 4, 4) == 0 && get_u32(header_, 4) == count_ &&
+          end == kEndMark;
+  return Status::Ok();
+}
+
 Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook,
                          int renumber_field) {
+  std::uint32_t same = 0;  // records 1..same come through a pack unchanged
   if (keep_unmarked) {
-    Status tail = write_tail();
-    if (!tail.ok()) return tail;
+    Status s = write_tail();
+    if (!s.ok()) return s;
+    s = unchanged_prefix(renumber_field, operation, same);
+    if (!s.ok()) return s;
+    if (same == count_) {
+      // Nothing to drop and nothing to renumber: a table already whole on disk is left as
+      // it is rather than copied byte for byte.
+      bool whole = false;
+      s = whole_on_disk(operation, whole);
+      if (!s.ok()) return s;
+      if (whole) return Status::Ok();
+    }
   }
   AtomicFile file(path_, display_, std::string(operation), hook);
   Status s = file.begin();
@@ -425,6 +487,12 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
   std::uint32_t kept = 0;
   if (keep_unmarked) {
     const std::size_t len = layout_.record_length;
+    // The unchanged records go across as they are, copied by the system.
+    if (same > 0) {
+      s = file.copy_from(fd_.get(), record_offset(1), static_cast<std::uint64_t>(same) * len);
+      if (!s.ok()) return s;
+      kept = same;
+    }
     const std::uint32_t per_block =
         static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
     std::string block;
@@ -433,22 +501,26 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
         renumber_field >= 0 ? &layout_.fields[static_cast<std::size_t>(renumber_field)] : nullptr;
     const std::size_t renumber_at =
         renumber ? layout_.offsets[static_cast<std::size_t>(renumber_field)] : 0;
-    for (std::uint32_t first = 1; first <= count_; first += per_block) {
+    for (std::uint32_t first = same + 1; first <= count_; first += per_block) {
       const std::uint32_t n = std::min(per_block, count_ - first + 1);
       block.resize(static_cast<std::size_t>(n) * len);
       s = read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation, display_);
       if (!s.ok()) return s;
+      // The kept records close up in the block, each renumbered, and go out together.
+      char* out = block.data();
       for (std::uint32_t i = 0; i < n; ++i) {
         char* rec = block.data() + static_cast<std::size_t>(i) * len;
         if (rec[0] == '*') continue;
         ++kept;
+        if (rec != out) std::memmove(out, rec, len);
         if (renumber) {
           format_whole_number(kept, renumber->width, renumber->decimals, number);
-          std::memcpy(rec + renumber_at, number.data(), number.size());
+          std::memcpy(out + renumber_at, number.data(), number.size());
         }
-        s = file.append(std::string_view(rec, len));
-        if (!s.ok()) return s;
+        out += len;
       }
+      s = file.append(std::string_view(block.data(), static_cast<std::size_t>(out - block.data())));
+      if (!s.ok()) return s;
     }
   }
   s = file.append(std::string_view(&kEndMark, 1));

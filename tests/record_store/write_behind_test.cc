@@ -1,8 +1,11 @@
 // Appended records held back and written in blocks, and the pack that renumbers a field
 // as it copies the records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,68 @@ TEST_F(PackRenumberTest, DecimalsAndOverflowAsAReplaceWouldStoreThem) {
 TEST_F(PackRenumberTest, NotANumberFieldLeavesTheTableAlone) {
   EXPECT_EQ(test::failure_of([&] { store_.pack("CITY"); }), FailKind::kExpression);
   EXPECT_EQ(test::failure_of([&] { store_.pack("NOSUCH"); }), FailKind::kNoField);
+  EXPECT_EQ(store_.reccount(), 12u);
+}
+
+// Twelve records holding their own record numbers, as a rebuilt address book has them.
+class PackInOrderTest : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kHeader = 32 + 2 * 32 + 1;
+  static constexpr std::size_t kLength = 1 + 4 + 5;
+
+  void SetUp() override {
+    store_.create_table("T.DBF", {{"NAME", 'C', 4, 0}, {"COMMON", 'N', 5, 0}});
+    store_.open_table("T.DBF");
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) {
+      store_.append_blank();
+      store_.replace("NAME", name);
+      store_.replace("COMMON", static_cast<double>(store_.recno()));
+    }
+    store_.flush();
+  }
+
+  std::filesystem::path table() const { return dir_.path() / "T.DBF"; }
+
+  ino_t inode() const {
+    struct stat st {};
+    EXPECT_EQ(::stat(table().c_str(), &st), 0);
+    return st.st_ino;
+  }
+
+  test::TempFolder dir_;
+  RecordStore store_{dir_.path()};
+};
+
+TEST_F(PackInOrderTest, RecordsAfterTheFirstGapCloseUpAndTakeTheirNumbers) {
+  for (std::uint32_t r : {9u, 11u}) {
+    store_.go_to(r);
+    store_.mark_deleted();
+  }
+  store_.pack("COMMON");
+  std::string names;
+  for (store_.go_top(); !store_.eof(); store_.skip()) {
+    names += store_.field("NAME").substr(0, 1);
+    EXPECT_EQ(store_.number("COMMON"), store_.recno());
+  }
+  EXPECT_EQ(names, "abcdefghjl");
+  EXPECT_EQ(std::filesystem::file_size(table()), kHeader + 10 * kLength + 1);
+}
+
+TEST_F(PackInOrderTest, NothingToDropOrRenumberLeavesTheFileAsItIs) {
+  const ino_t before = inode();
+  store_.pack("COMMON");
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(store_.reccount(), 12u);
+  store_.go_to(12);
+  EXPECT_EQ(store_.field("NAME"), "l   ");
+}
+
+TEST_F(PackInOrderTest, BytesAfterTheEndMarkAreDroppedEvenWithNothingElseToDo) {
+  store_.close_all();
+  std::ofstream(table(), std::ios::binary | std::ios::app) << "stray";
+  store_.open_table("T.DBF");
+  store_.pack("COMMON");
+  EXPECT_EQ(std::filesystem::file_size(table()), kHeader + 12 * kLength + 1);
   EXPECT_EQ(store_.reccount(), 12u);
 }
 
