@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/record_store/ntx_file.h"
@@ -74,52 +76,112 @@ void sort_entries(Sorted* first, Sorted* last, std::size_t depth, const std::uin
   }
 }
 
-// Sorts every entry into `order`. When runs of equal first eight bytes need a closer look,
-// the keys and record numbers are first copied out in the order of those eight bytes into
-// `local_keys` and `local_recnos`, and `order` then refers to the copies: the runs are then
-// refined over memory that lies together instead of gathering from all over the keys.
-// Both copies stay empty when no run needs it, and `order` refers to the input.
-void sort_all(std::string_view keys, std::size_t size, std::span<const std::uint32_t> recnos,
-              std::vector<Sorted>& order, std::string& local_keys,
-              std::vector<std::uint32_t>& local_recnos) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(keys.data());
-  for (std::size_t i = 0; i < order.size(); ++i) {
+// The entries in index order, and the copies of the keys and record numbers they refer
+// to once made (see sort_range); without copies they refer to the input.
+struct Ordered {
+  std::unique_ptr<Sorted[]> order;
+  std::size_t count = 0;
+  std::unique_ptr<std::uint8_t[]> keys;
+  std::unique_ptr<std::uint32_t[]> recnos;
+};
+
+// Sorts the entries lo..hi-1 of the input into o.order[lo, hi), by their keys and record
+// numbers. When runs of equal first eight bytes need a closer look (or `copy` asks for it
+// anyway), the keys and record numbers of the range are first copied out, in the order of
+// those eight bytes, into the same places of o.keys and o.recnos (made here when missing),
+// and the range's entries then refer to the copies: the runs are then refined over memory
+// that lies together instead of gathering from all over the keys.
+void sort_range(const std::uint8_t* bytes, std::size_t size, std::span<const std::uint32_t> recnos,
+                Ordered& o, std::size_t lo, std::size_t hi, bool copy) {
+  Sorted* const order = o.order.get();
+  for (std::size_t i = lo; i < hi; ++i) {
     order[i] = Sorted{head_at(bytes + i * size, size), static_cast<std::uint32_t>(i)};
   }
-  Sorted* const first = order.data();
-  Sorted* const last = first + order.size();
+  Sorted* const first = order + lo;
+  Sorted* const last = order + hi;
   if (size <= 8) {
     sort_entries(first, last, 0, bytes, size, recnos);
     return;
   }
   std::sort(first, last, [](const Sorted& a, const Sorted& b) { return a.head < b.head; });
   bool ties = false;
-  for (std::size_t i = 1; i < order.size() && !ties; ++i) ties = order[i].head == order[i - 1].head;
-  if (!ties) return;
-  local_keys.resize(keys.size());
-  local_recnos.resize(recnos.size());
+  for (const Sorted* e = first + 1; e < last && !ties; ++e) ties = e->head == (e - 1)->head;
+  if (!ties && !copy) return;
+  if (!o.keys) {
+    o.keys = std::make_unique_for_overwrite<std::uint8_t[]>(o.count * size);
+    o.recnos = std::make_unique_for_overwrite<std::uint32_t[]>(o.count);
+  }
+  std::uint8_t* const local_keys = o.keys.get();
+  std::uint32_t* const local_recnos = o.recnos.get();
   constexpr std::size_t kAhead = 8;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + kAhead < order.size()) {
-      __builtin_prefetch(bytes + std::size_t{order[i + kAhead].index} * size);
-    }
+  for (std::size_t i = lo; i < hi; ++i) {
+    if (i + kAhead < hi) __builtin_prefetch(bytes + std::size_t{order[i + kAhead].index} * size);
     const std::uint32_t from = order[i].index;
-    std::memcpy(local_keys.data() + i * size, bytes + std::size_t{from} * size, size);
+    std::memcpy(local_keys + i * size, bytes + std::size_t{from} * size, size);
     local_recnos[i] = recnos[from];
     order[i].index = static_cast<std::uint32_t>(i);
   }
-  const auto* local = reinterpret_cast<const std::uint8_t*>(local_keys.data());
+  const std::span<const std::uint32_t> local_span(local_recnos, o.count);
   for (Sorted* run = first; run != last;) {
     Sorted* end = run + 1;
     while (end != last && end->head == run->head) ++end;
     if (end - run > 1) {
       for (Sorted* e = run; e != end; ++e) {
-        e->head = head_at(local + std::size_t{e->index} * size + 8, size - 8);
+        e->head = head_at(local_keys + std::size_t{e->index} * size + 8, size - 8);
       }
-      sort_entries(run, end, 8, local, size, local_recnos);
+      sort_entries(run, end, 8, local_keys, size, local_span);
     }
     run = end;
   }
+}
+
+// From this many entries on, an index's two halves are sorted side by side.
+constexpr std::size_t kSplitAt = std::size_t{1} << 16;
+
+// Sorts every entry. A large index is sorted in two halves at once, each into its own half
+// of the copies, and the halves are then merged by whole keys and record numbers.
+Ordered sort_all(std::string_view keys, std::size_t size, std::span<const std::uint32_t> recnos) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(keys.data());
+  Ordered o;
+  o.count = recnos.size();
+  o.order = std::make_unique_for_overwrite<Sorted[]>(o.count);
+  const std::size_t n = o.count;
+  if (n < kSplitAt || size <= 8 || std::thread::hardware_concurrency() < 2) {
+    sort_range(bytes, size, recnos, o, 0, n, false);
+    return o;
+  }
+  o.keys = std::make_unique_for_overwrite<std::uint8_t[]>(n * size);
+  o.recnos = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  const std::size_t mid = n / 2;
+  std::exception_ptr failed;
+  std::thread second([&] {
+    try {
+      sort_range(bytes, size, recnos, o, mid, n, true);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  try {
+    sort_range(bytes, size, recnos, o, 0, mid, true);
+  } catch (...) {
+    second.join();
+    throw;
+  }
+  second.join();
+  if (failed) std::rethrow_exception(failed);
+  const std::uint8_t* const local = o.keys.get();
+  const std::uint32_t* const local_recnos = o.recnos.get();
+  const auto before = [&](const Sorted& a, const Sorted& b) {
+    const int c =
+        std::memcmp(local + std::size_t{a.index} * size, local + std::size_t{b.index} * size, size);
+    if (c != 0) return c < 0;
+    return local_recnos[a.index] < local_recnos[b.index];
+  };
+  auto merged = std::make_unique_for_overwrite<Sorted[]>(n);
+  std::merge(o.order.get(), o.order.get() + mid, o.order.get() + mid, o.order.get() + n,
+             merged.get(), before);
+  o.order = std::move(merged);
+  return o;
 }
 
 // The entry counts of the pages of one level of `m` entries (m > max): full pages, and the
@@ -141,7 +203,7 @@ std::vector<int> plan_level(std::size_t m, int max, int half) {
 class Builder {
  public:
   Builder(const ntx::Layout& layout, std::string_view keys, std::span<const std::uint32_t> recnos,
-          const std::vector<Sorted>& order, ntx::NewFile& out)
+          std::span<const Sorted> order, ntx::NewFile& out)
       : layout_(layout), keys_(keys), recnos_(recnos), order_(order), out_(out) {
     std::memset(blank_, 0, sizeof blank_);
     for (int i = 0; i <= layout.max; ++i) {
@@ -211,7 +273,7 @@ class Builder {
   const ntx::Layout& layout_;
   std::string_view keys_;
   std::span<const std::uint32_t> recnos_;
-  const std::vector<Sorted>& order_;
+  std::span<const Sorted> order_;
   ntx::NewFile& out_;
   std::uint64_t next_ = kPageSize;  // after the header page
   std::uint8_t blank_[kPageSize];   // an empty page with its offsets table
@@ -284,14 +346,13 @@ Status NtxIndex::build(const std::filesystem::path& path, std::string_view expre
   }
   const ntx::Layout layout = ntx::layout_for(key_size, max);
 
-  std::vector<Sorted> order(recnos.size());
-  std::string local_keys;
-  std::vector<std::uint32_t> local_recnos;
-  sort_all(keys, size, recnos, order, local_keys, local_recnos);
-  if (!local_recnos.empty()) {
-    keys = local_keys;
-    recnos = local_recnos;
+  const Ordered ordered = sort_all(keys, size, recnos);
+  if (ordered.keys) {
+    keys =
+        std::string_view(reinterpret_cast<const char*>(ordered.keys.get()), ordered.count * size);
+    recnos = std::span<const std::uint32_t>(ordered.recnos.get(), ordered.count);
   }
+  const std::span<const Sorted> order(ordered.order.get(), ordered.count);
 
   ntx::NewFile out;
   if (const int err = out.create(path); err != 0) {

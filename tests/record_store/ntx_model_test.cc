@@ -356,5 +356,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"Key120Max6", 120, 1500, 30}, Shape{"Key330Max2", 330, 600, 12}),
     [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
 
+// Builds large enough to be sorted in two halves side by side and merged: many repeated
+// keys, ties past the first eight bytes, and an odd count so the halves differ.
+class NtxLargeBuild : public NtxModel {};
+
+TEST_P(NtxLargeBuild, BuildHoldsEveryEntryInOrderBothWays) {
+  build(GetParam().entries);
+  expect_agrees();
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, NtxLargeBuild,
+                         ::testing::Values(Shape{"Key12", 12, 150'001, 3000},
+                                           Shape{"Key45", 45, 90'000, 200}),
+                         [](const ::testing::TestParamInfo<Shape>& shape) {
+                           return std::string(shape.param.name);
+                         });
+
 }  // namespace
 }  // namespace kd
