@@ -28,16 +28,28 @@ using ntx::put16;
 using ntx::put32;
 
 namespace {
-
-constexpr const char* kBuild = "build index";
-constexpr std::uint64_t kFileLimit = std::uint64_t{1} << 32;  // page offsets are 32 bits
-
 // One entry in sort order: its first eight key bytes as a big-endian number, so that most
 // comparisons are one integer comparison, and where the entry stands in the input.
 struct Sorted {
   std::uint64_t head;
   std::uint32_t index;
 };
+
+}  // namespace
+
+// The entries in index order, and the copies of the keys and record numbers they refer
+// to once made (see sort_range); without copies they refer to the input.
+struct NtxIndex::BuildOrder::Data {
+  std::unique_ptr<Sorted[]> order;
+  std::size_t count = 0;
+  std::unique_ptr<std::uint8_t[]> keys;
+  std::unique_ptr<std::uint32_t[]> recnos;
+};
+
+namespace {
+
+constexpr const char* kBuild = "build index";
+constexpr std::uint64_t kFileLimit = std::uint64_t{1} << 32;  // page offsets are 32 bits
 
 // The eight key bytes from `key` on as a big-endian number, zeros past the key's end
 // (`left` bytes remain).
@@ -76,14 +88,7 @@ void sort_entries(Sorted* first, Sorted* last, std::size_t depth, const std::uin
   }
 }
 
-// The entries in index order, and the copies of the keys and record numbers they refer
-// to once made (see sort_range); without copies they refer to the input.
-struct Ordered {
-  std::unique_ptr<Sorted[]> order;
-  std::size_t count = 0;
-  std::unique_ptr<std::uint8_t[]> keys;
-  std::unique_ptr<std::uint32_t[]> recnos;
-};
+using Ordered = NtxIndex::BuildOrder::Data;
 
 // Sorts the entries lo..hi-1 of the input into o.order[lo, hi), by their keys and record
 // numbers. When runs of equal first eight bytes need a closer look (or `copy` asks for it
@@ -140,13 +145,14 @@ constexpr std::size_t kSplitAt = std::size_t{1} << 16;
 
 // Sorts every entry. A large index is sorted in two halves at once, each into its own half
 // of the copies, and the halves are then merged by whole keys and record numbers.
-Ordered sort_all(std::string_view keys, std::size_t size, std::span<const std::uint32_t> recnos) {
+Ordered sort_all(std::string_view keys, std::size_t size, std::span<const std::uint32_t> recnos,
+                 bool split) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(keys.data());
   Ordered o;
   o.count = recnos.size();
   o.order = std::make_unique_for_overwrite<Sorted[]>(o.count);
   const std::size_t n = o.count;
-  if (n < kSplitAt || size <= 8 || std::thread::hardware_concurrency() < 2) {
+  if (!split || n < kSplitAt || size <= 8 || std::thread::hardware_concurrency() < 2) {
     sort_range(bytes, size, recnos, o, 0, n, false);
     return o;
   }
@@ -317,8 +323,30 @@ Status NtxIndex::build(const std::filesystem::path& path, std::string_view expre
   return build(path, expression, key_size, decimals, keys, recnos);
 }
 
+NtxIndex::BuildOrder::BuildOrder() = default;
+NtxIndex::BuildOrder::~BuildOrder() = default;
+NtxIndex::BuildOrder::BuildOrder(BuildOrder&&) noexcept = default;
+NtxIndex::BuildOrder& NtxIndex::BuildOrder::operator=(BuildOrder&&) noexcept = default;
+
+NtxIndex::BuildOrder NtxIndex::sort_for_build(std::string_view keys, int key_size,
+                                              std::span<const std::uint32_t> recnos,
+                                              bool both_cores) {
+  BuildOrder order;
+  const auto size = static_cast<std::size_t>(key_size);
+  if (key_size < 1 || keys.size() != recnos.size() * size) return order;
+  order.data_ = std::make_unique<BuildOrder::Data>(sort_all(keys, size, recnos, both_cores));
+  return order;
+}
+
 Status NtxIndex::build(const std::filesystem::path& path, std::string_view expression, int key_size,
                        int decimals, std::string_view keys, std::span<const std::uint32_t> recnos) {
+  const BuildOrder order = sort_for_build(keys, key_size, recnos, true);
+  return build(path, expression, key_size, decimals, keys, recnos, order);
+}
+
+Status NtxIndex::build(const std::filesystem::path& path, std::string_view expression, int key_size,
+                       int decimals, std::string_view keys, std::span<const std::uint32_t> recnos,
+                       const BuildOrder& order) {
   const int max = ntx::max_items_for(key_size);
   if (max == 0) {
     return build_failure(FailKind::kExpression, path, 0,
@@ -346,13 +374,16 @@ Status NtxIndex::build(const std::filesystem::path& path, std::string_view expre
   }
   const ntx::Layout layout = ntx::layout_for(key_size, max);
 
-  const Ordered ordered = sort_all(keys, size, recnos);
+  if (!order.data_ || order.data_->count != recnos.size()) {
+    return build_failure(FailKind::kExpression, path, 0, "entries not sorted for this build");
+  }
+  const Ordered& ordered = *order.data_;
   if (ordered.keys) {
     keys =
         std::string_view(reinterpret_cast<const char*>(ordered.keys.get()), ordered.count * size);
     recnos = std::span<const std::uint32_t>(ordered.recnos.get(), ordered.count);
   }
-  const std::span<const Sorted> order(ordered.order.get(), ordered.count);
+  const std::span<const Sorted> sorted(ordered.order.get(), ordered.count);
 
   ntx::NewFile out;
   if (const int err = out.create(path); err != 0) {
@@ -362,7 +393,7 @@ Status NtxIndex::build(const std::filesystem::path& path, std::string_view expre
   if (const int err = out.append(header, kPageSize); err != 0) return write_failure(path, err);
   std::uint32_t root = 0;
   {
-    const auto builder = std::make_unique<Builder>(layout, keys, recnos, order, out);
+    const auto builder = std::make_unique<Builder>(layout, keys, recnos, sorted, out);
     if (const int err = builder->run(root); err != 0) return write_failure(path, err);
   }
   put16(header + ntx::kSignatureAt, ntx::kSignature);

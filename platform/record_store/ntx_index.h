@@ -68,6 +68,31 @@ class NtxIndex {
                                     int key_size, int decimals, std::string_view keys,
                                     std::span<const std::uint32_t> recnos);
 
+  // A build's entries sorted into index order: the slow half of a build, touching no file,
+  // so that it can run on another thread while another index is written. It refers to the
+  // keys and record numbers it was sorted from, which must outlive it.
+  class BuildOrder {
+   public:
+    BuildOrder();
+    ~BuildOrder();
+    BuildOrder(BuildOrder&&) noexcept;
+    BuildOrder& operator=(BuildOrder&&) noexcept;
+    struct Data;  // defined where builds are written
+
+   private:
+    friend class NtxIndex;
+    std::unique_ptr<Data> data_;
+  };
+  // Sorts for the build() below; with `both_cores` a large run is sorted in two halves at
+  // once. Keys that do not fit give an order that build() refuses along with them.
+  static BuildOrder sort_for_build(std::string_view keys, int key_size,
+                                   std::span<const std::uint32_t> recnos, bool both_cores);
+  // The same as the build() above, with the entries already sorted by sort_for_build()
+  // from these keys and record numbers.
+  [[nodiscard]] static Status build(const std::filesystem::path& path, std::string_view expression,
+                                    int key_size, int decimals, std::string_view keys,
+                                    std::span<const std::uint32_t> recnos, const BuildOrder& order);
+
   // Opens an existing file and checks its header. Pages are checked as they are read:
   // any inconsistency is a kCorrupt failure naming the file, never a crash or a hang.
   [[nodiscard]] static Status open(const std::filesystem::path& path, std::string_view display_name,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -556,13 +557,25 @@ struct RecordStore::Impl {
       exprs.push_back(b.expr.get());
       key_sizes.push_back(b.key_size);
     }
+    if (builds.empty()) return Status::Ok();
     std::vector<std::string> keys;
     std::vector<std::uint32_t> recnos;
     Status s = collect_keys(a, exprs, key_sizes, keys, recnos);
     if (!s.ok()) return s;
+    // Each index is sorted on a second thread while the one before it is written here;
+    // the first, with nothing to overlap, is sorted on both.
+    NtxIndex::BuildOrder order = NtxIndex::sort_for_build(keys[0], key_sizes[0], recnos, true);
+    std::future<NtxIndex::BuildOrder> next;
     for (std::size_t i = 0; i < builds.size(); ++i) {
-      s = write_index(builds[i], keys[i], recnos, open(i), out);
+      if (i > 0) order = next.get();
+      if (i + 1 < builds.size()) {
+        next = std::async(std::launch::async, [&keys, &key_sizes, &recnos, j = i + 1] {
+          return NtxIndex::sort_for_build(keys[j], key_sizes[j], recnos, false);
+        });
+      }
+      s = write_index(builds[i], keys[i], recnos, order, open(i), out);
       if (!s.ok()) return s;
+      order = NtxIndex::BuildOrder();
       std::string().swap(keys[i]);
     }
     return Status::Ok();
@@ -571,10 +584,11 @@ struct RecordStore::Impl {
   // Writes one index afresh from its keys and their record numbers, and opens it into
   // `out` when asked.
   Status write_index(const IndexBuild& b, std::string_view keys,
-                     std::span<const std::uint32_t> recnos, bool open,
-                     std::vector<OpenIndex>& out) {
+                     std::span<const std::uint32_t> recnos, const NtxIndex::BuildOrder& order,
+                     bool open, std::vector<OpenIndex>& out) {
     hook();
-    Status s = NtxIndex::build(b.path, b.expression, b.key_size, b.expr->decimals(), keys, recnos);
+    Status s =
+        NtxIndex::build(b.path, b.expression, b.key_size, b.expr->decimals(), keys, recnos, order);
     if (!s.ok()) return with_file(s, b.name);
     hook();
     if (!open) return Status::Ok();
@@ -610,7 +624,8 @@ struct RecordStore::Impl {
     std::vector<std::uint32_t> recnos(count);
     std::iota(recnos.begin(), recnos.end(), std::uint32_t{1});
     std::vector<OpenIndex> opened;
-    s = write_index(b, keys, recnos, true, opened);
+    const NtxIndex::BuildOrder order = NtxIndex::sort_for_build(keys, b.key_size, recnos, true);
+    s = write_index(b, keys, recnos, order, true, opened);
     if (!s.ok()) return s;
     a.indexes = std::move(opened);
     return go_top(a);
