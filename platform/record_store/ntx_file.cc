@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace kd::ntx {
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kAlign = 4096;
 // Room the mapping keeps past the end of the file, so that appended pages rarely remap.
 constexpr std::uint64_t kMapSlack = 256 * 1024;
 
@@ -125,36 +128,55 @@ int NewFile::create(const std::filesystem::path& target) {
     if (errno != EEXIST) return errno;
   }
   if (fd_ < 0) return EEXIST;
-  buffer_.reserve(kBufferSize);
+  // The pages go straight to the disk where the file system takes such writes: a new
+  // index is read back a page at a time through the mapping, so copying every page into
+  // the system's file cache on the way would only cost time.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+  buffer_.reset(new (std::align_val_t{kAlign}) std::uint8_t[kBufferSize]);
+  used_ = 0;
   return 0;
 }
 
+void NewFile::stop_direct() {
+  if (!direct_) return;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+  direct_ = false;
+}
+
 int NewFile::flush() {
-  if (buffer_.empty()) return 0;
-  if (const int err = write_all(fd_, flushed_, buffer_.data(), buffer_.size()); err != 0) {
-    return err;
+  if (used_ == 0) return 0;
+  if (direct_ && (used_ % kAlign != 0 || flushed_ % kAlign != 0)) stop_direct();
+  int err = write_all(fd_, flushed_, buffer_.get(), used_);
+  if (err == EINVAL && direct_) {
+    stop_direct();
+    err = write_all(fd_, flushed_, buffer_.get(), used_);
   }
-  flushed_ += buffer_.size();
-  buffer_.clear();
+  if (err != 0) return err;
+  flushed_ += used_;
+  used_ = 0;
   return 0;
 }
 
 int NewFile::append(const void* bytes, std::size_t n) {
-  if (buffer_.size() + n > kBufferSize) {
-    if (const int err = flush(); err != 0) return err;
-  }
-  if (n >= kBufferSize) {
-    const int err = write_all(fd_, flushed_, bytes, n);
-    if (err == 0) flushed_ += n;
-    return err;
-  }
   const auto* p = static_cast<const std::uint8_t*>(bytes);
-  buffer_.insert(buffer_.end(), p, p + n);
+  while (n > 0) {
+    if (used_ == kBufferSize) {
+      if (const int err = flush(); err != 0) return err;
+    }
+    const std::size_t take = std::min(n, kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, p, take);
+    used_ += take;
+    p += take;
+    n -= take;
+  }
   return 0;
 }
 
 int NewFile::overwrite(std::uint64_t offset, const void* bytes, std::size_t n) {
   if (const int err = flush(); err != 0) return err;
+  stop_direct();
   return write_all(fd_, offset, bytes, n);
 }
 
