@@ -50,9 +50,14 @@ Status AtomicFile::flush_buffer() {
   step();
   Status s = write_at(fd_.get(), buffer_.data(), buffer_.size(), written_, operation_, display_);
   if (!s.ok()) return s;
+  start_writeback(written_, buffer_.size());
   written_ += buffer_.size();
   buffer_.clear();
   return Status::Ok();
+}
+
+void AtomicFile::start_writeback(std::uint64_t offset, std::uint64_t length) const {
+  kd::start_writeback(fd_.get(), offset, length);
 }
 
 Status AtomicFile::append(std::string_view bytes) {
@@ -64,6 +69,7 @@ Status AtomicFile::append(std::string_view bytes) {
     step();
     Status s = write_at(fd_.get(), bytes.data(), bytes.size(), written_, operation_, display_);
     if (!s.ok()) return s;
+    start_writeback(written_, bytes.size());
     written_ += bytes.size();
     return Status::Ok();
   }
@@ -87,6 +93,7 @@ Status AtomicFile::copy_from(int from, std::uint64_t offset, std::uint64_t lengt
       const ssize_t n =
           ::copy_file_range(from, &in, fd_.get(), &out, static_cast<std::size_t>(want), 0);
       if (n > 0) {
+        start_writeback(written_, static_cast<std::uint64_t>(n));
         offset += static_cast<std::uint64_t>(n);
         written_ += static_cast<std::uint64_t>(n);
         length -= static_cast<std::uint64_t>(n);

@@ -39,6 +39,7 @@ class AtomicFile {
  private:
   Status flush_buffer();
   void step() const;
+  void start_writeback(std::uint64_t offset, std::uint64_t length) const;
 
   std::filesystem::path target_;
   std::filesystem::path temp_;

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <future>
 
 #include "platform/record_store/atomic_file.h"
 #include "platform/record_store/number_text.h"
@@ -357,6 +360,7 @@ Status DbfTable::write_tail() {
                       "write", display_);
   tail_.pop_back();
   if (!s.ok()) return write_tail_by_record(s);
+  start_writeback(fd_.get(), record_offset(disk_count_ + 1), tail_.size());
   s = write_count(count_);
   if (!s.ok()) return s;
   disk_count_ = count_;
@@ -493,19 +497,34 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
       if (!s.ok()) return s;
       kept = same;
     }
+    // Blocks larger than the new file's buffer go to the file without another copy.
     const std::uint32_t per_block =
-        static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
-    std::string block;
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, (4u << 20) / len));
     std::string number;
     const FieldInfo* renumber =
         renumber_field >= 0 ? &layout_.fields[static_cast<std::size_t>(renumber_field)] : nullptr;
     const std::size_t renumber_at =
         renumber ? layout_.offsets[static_cast<std::size_t>(renumber_field)] : 0;
-    for (std::uint32_t first = same + 1; first <= count_; first += per_block) {
+    // The next block is read on a second thread while this one is closed up and written.
+    std::array<std::string, 2> blocks;
+    const auto read_block = [&](std::uint32_t first, std::string& block) {
       const std::uint32_t n = std::min(per_block, count_ - first + 1);
       block.resize(static_cast<std::size_t>(n) * len);
-      s = read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation, display_);
+      return read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation,
+                     display_);
+    };
+    std::future<Status> next;
+    if (same < count_)
+      next = std::async(std::launch::async, read_block, same + 1, std::ref(blocks[0]));
+    for (std::uint32_t first = same + 1, k = 0; first <= count_; first += per_block, ++k) {
+      s = next.get();
       if (!s.ok()) return s;
+      std::string& block = blocks[k % 2];
+      if (count_ - first + 1 > per_block) {
+        next = std::async(std::launch::async, read_block, first + per_block,
+                          std::ref(blocks[(k + 1) % 2]));
+      }
+      const auto n = static_cast<std::uint32_t>(block.size() / len);
       // The kept records close up in the block, each renumbered, and go out together.
       char* out = block.data();
       for (std::uint32_t i = 0; i < n; ++i) {

@@ -65,6 +65,11 @@ Status read_at(int fd, void* data, std::size_t size, std::uint64_t offset,
   return Status::Ok();
 }
 
+void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
+  ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 Status write_at(int fd, const void* data, std::size_t size, std::uint64_t offset,
                 std::string_view operation, std::string_view file) {
   const auto* p = static_cast<const char*>(data);
