@@ -77,48 +77,6 @@ Status AtomicFile::append(std::string_view bytes) {
   return Status::Ok();
 }
 
-Status AtomicFile::copy_from(int from, std::uint64_t offset, std::uint64_t length) {
-  Status s = flush_buffer();
-  if (!s.ok()) return s;
-  // In steps, so that the write hook sees the copy as a run of writes like any other.
-  constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
-  bool by_system = true;
-  std::string block;
-  while (length > 0) {
-    const std::uint64_t want = std::min(length, kStep);
-    step();
-    if (by_system) {
-      auto in = static_cast<loff_t>(offset);
-      auto out = static_cast<loff_t>(written_);
-      const ssize_t n =
-          ::copy_file_range(from, &in, fd_.get(), &out, static_cast<std::size_t>(want), 0);
-      if (n > 0) {
-        start_writeback(written_, static_cast<std::uint64_t>(n));
-        offset += static_cast<std::uint64_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
-        length -= static_cast<std::uint64_t>(n);
-        continue;
-      }
-      if (n == 0) return failure(FailKind::kRead, operation_, display_, "file ends early");
-      if (errno == EINTR) continue;
-      // Files the system cannot copy between (other file systems, older kernels) are
-      // copied here instead.
-      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-        return sys_failure(FailKind::kWrite, operation_, display_, errno);
-      by_system = false;
-    }
-    block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(want, kBufferSize)));
-    s = read_at(from, block.data(), block.size(), offset, operation_, display_);
-    if (!s.ok()) return s;
-    s = write_at(fd_.get(), block.data(), block.size(), written_, operation_, display_);
-    if (!s.ok()) return s;
-    offset += block.size();
-    written_ += block.size();
-    length -= block.size();
-  }
-  return Status::Ok();
-}
-
 Status AtomicFile::write_at_offset(std::uint64_t offset, std::string_view bytes) {
   // Within the buffer: patch it; otherwise the bytes are already in the file.
   if (offset >= written_) {

@@ -27,9 +27,6 @@ class AtomicFile {
   Status begin();
   // Appends bytes, buffered; the buffer goes out in large writes.
   Status append(std::string_view bytes);
-  // Appends `length` bytes of the open file `from`, from its offset `offset`, copied by
-  // the system without passing through this process where it can.
-  Status copy_from(int from, std::uint64_t offset, std::uint64_t length);
   // Writes bytes at an offset already written (a header once the count is known).
   Status write_at_offset(std::uint64_t offset, std::string_view bytes);
   Status commit();

@@ -465,7 +465,7 @@ Status DbfTable::whole_on_disk(std::string_view operation, bool& whole) {
 
 Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook,
                          int renumber_field) {
-  std::uint32_t same = 0;  // records 1..same come through a pack unchanged
+  std::uint32_t same = 0;  // records 1..same would come through a pack unchanged
   if (keep_unmarked) {
     Status s = write_tail();
     if (!s.ok()) return s;
@@ -491,12 +491,6 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
   std::uint32_t kept = 0;
   if (keep_unmarked) {
     const std::size_t len = layout_.record_length;
-    // The unchanged records go across as they are, copied by the system.
-    if (same > 0) {
-      s = file.copy_from(fd_.get(), record_offset(1), static_cast<std::uint64_t>(same) * len);
-      if (!s.ok()) return s;
-      kept = same;
-    }
     // Blocks larger than the new file's buffer go to the file without another copy.
     const std::uint32_t per_block =
         static_cast<std::uint32_t>(std::max<std::size_t>(1, (4u << 20) / len));
@@ -514,9 +508,8 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
                      display_);
     };
     std::future<Status> next;
-    if (same < count_)
-      next = std::async(std::launch::async, read_block, same + 1, std::ref(blocks[0]));
-    for (std::uint32_t first = same + 1, k = 0; first <= count_; first += per_block, ++k) {
+    if (count_ > 0) next = std::async(std::launch::async, read_block, 1, std::ref(blocks[0]));
+    for (std::uint32_t first = 1, k = 0; first <= count_; first += per_block, ++k) {
       s = next.get();
       if (!s.ok()) return s;
       std::string& block = blocks[k % 2];
