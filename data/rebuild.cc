@@ -1,5 +1,8 @@
 #include "data/rebuild.h"
 
+#include <string>
+#include <vector>
+
 #include "data/keyword_rebuild.h"
 #include "data/keyword_rule.h"
 #include "data/rebuild_notice.h"
@@ -25,12 +28,16 @@ void compact_and_renumber(RecordStore& store) {
   store.go_to(store.reccount() + 1);
 }
 
+std::vector<IndexSpec> address_indexes(std::string_view company_key) {
+  return {{std::string(kFirstNameKey), std::string(kFirstNameIndex)},
+          {std::string(kLastNameKey), std::string(kLastNameIndex)},
+          {std::string(company_key), std::string(kCompanyIndex)},
+          {std::string(kLinkKey), std::string(kLinkIndex)}};
+}
+
 void rebuild_address_indexes(RecordStore& store, std::string_view company_key) {
   store.select(Area::kB);
-  store.build_indexes({{std::string(kFirstNameKey), std::string(kFirstNameIndex)},
-                       {std::string(kLastNameKey), std::string(kLastNameIndex)},
-                       {std::string(company_key), std::string(kCompanyIndex)},
-                       {std::string(kLinkKey), std::string(kLinkIndex)}});
+  store.build_indexes(address_indexes(company_key));
 }
 
 void after_add_rebuild(Session& s) {
@@ -65,20 +72,25 @@ void after_delete_rebuild(Session& s) {
   RecordStore& db = s.store;
   show_reindexing_notice(s);
   db.select(Area::kB);
-  // Every address index is built afresh below, so the flow's search index is closed
-  // rather than brought up to date by the pack and by the renumbering.
-  db.close_indexes();
-  compact_and_renumber(db);
-  rebuild_address_indexes(db, kCompanyKey);
-  KD_KEY1(s);
+  // The pack writes each kept record once, and the four address indexes and the keyword
+  // table are derived from the records as they are written: the table is not read back.
+  // The flow's search index is closed, not brought up to date, since every address index
+  // is built afresh.
+  KeywordDerivation keywords(db);
+  db.select(Area::kB);
+  db.pack("COMMON", address_indexes(kCompanyKey), keywords.visitor());
+  keywords.store(s);
   db.flush();
 }
 
 void after_edit_rebuild(Session& s, std::string_view company_key) {
   RecordStore& db = s.store;
   show_reindexing_notice(s);
-  rebuild_address_indexes(db, company_key);
-  KD_KEY1(s);
+  // One pass over the table serves the four address indexes and the keyword table.
+  KeywordDerivation keywords(db);
+  db.select(Area::kB);
+  db.build_indexes(address_indexes(company_key), keywords.visitor());
+  keywords.store(s);
   db.flush();
 }
 

@@ -42,82 +42,82 @@ class Rng {
 };
 
 constexpr std::array<std::string_view, 60> kFirst = {
-    "James",   "Mary",    "John",    "Patricia", "Robert",  "Jennifer", "Michael", "Linda",
-    "William", "Elizabeth", "David", "Barbara",  "Richard", "Susan",    "Joseph",  "Jessica",
-    "Thomas",  "Sarah",   "Charles", "Karen",    "Chris",   "Nancy",    "Daniel",  "Lisa",
-    "Matthew", "Betty",   "Anthony", "Margaret", "Mark",    "Sandra",   "Donald",  "Ashley",
-    "Steven",  "Kimberly", "Paul",   "Emily",    "Andrew",  "Donna",    "Joshua",  "Michelle",
-    "Kenneth", "Carol",   "Kevin",   "Amanda",   "Brian",   "Dorothy",  "George",  "Melissa",
-    "Timothy", "Deborah", "Ronald",  "Stephanie", "Edward", "Rebecca",  "Jason",   "Sharon",
-    "Jeffrey", "Laura",   "Ryan",    "Cynthia"};
+    "James",   "Mary",      "John",    "Patricia",  "Robert",  "Jennifer", "Michael", "Linda",
+    "William", "Elizabeth", "David",   "Barbara",   "Richard", "Susan",    "Joseph",  "Jessica",
+    "Thomas",  "Sarah",     "Charles", "Karen",     "Chris",   "Nancy",    "Daniel",  "Lisa",
+    "Matthew", "Betty",     "Anthony", "Margaret",  "Mark",    "Sandra",   "Donald",  "Ashley",
+    "Steven",  "Kimberly",  "Paul",    "Emily",     "Andrew",  "Donna",    "Joshua",  "Michelle",
+    "Kenneth", "Carol",     "Kevin",   "Amanda",    "Brian",   "Dorothy",  "George",  "Melissa",
+    "Timothy", "Deborah",   "Ronald",  "Stephanie", "Edward",  "Rebecca",  "Jason",   "Sharon",
+    "Jeffrey", "Laura",     "Ryan",    "Cynthia"};
 
 constexpr std::array<std::string_view, 80> kLast = {
-    "Smith",     "Johnson",  "Williams", "Brown",    "Jones",     "Garcia",    "Miller",
-    "Davis",     "Rodriguez", "Martinez", "Hernandez", "Lopez",   "Gonzalez",  "Wilson",
-    "Anderson",  "Thomas",   "Taylor",   "Moore",    "Jackson",   "Martin",    "Lee",
-    "Perez",     "Thompson", "White",    "Harris",   "Sanchez",   "Clark",     "Ramirez",
-    "Lewis",     "Robinson", "Walker",   "Young",    "Allen",     "King",      "Wright",
-    "Scott",     "Torres",   "Nguyen",   "Hill",     "Flores",    "Green",     "Adams",
-    "Nelson",    "Baker",    "Hall",     "Rivera",   "Campbell",  "Mitchell",  "Carter",
-    "Roberts",   "Gomez",    "Phillips", "Evans",    "Turner",    "Diaz",      "Parker",
-    "Cruz",      "Edwards",  "Collins",  "Reyes",    "Stewart",   "Morris",    "Morales",
-    "Murphy",    "Cook",     "Rogers",   "Gutierrez", "Ortiz",    "Morgan",    "Cooper",
-    "Peterson",  "Bailey",   "Reed",     "Kelly",    "Howard",    "McAllister", "O'Brien",
-    "van Dyke",  "de la Cruz", "MacLeod"};
+    "Smith",    "Johnson",    "Williams", "Brown",     "Jones",    "Garcia",     "Miller",
+    "Davis",    "Rodriguez",  "Martinez", "Hernandez", "Lopez",    "Gonzalez",   "Wilson",
+    "Anderson", "Thomas",     "Taylor",   "Moore",     "Jackson",  "Martin",     "Lee",
+    "Perez",    "Thompson",   "White",    "Harris",    "Sanchez",  "Clark",      "Ramirez",
+    "Lewis",    "Robinson",   "Walker",   "Young",     "Allen",    "King",       "Wright",
+    "Scott",    "Torres",     "Nguyen",   "Hill",      "Flores",   "Green",      "Adams",
+    "Nelson",   "Baker",      "Hall",     "Rivera",    "Campbell", "Mitchell",   "Carter",
+    "Roberts",  "Gomez",      "Phillips", "Evans",     "Turner",   "Diaz",       "Parker",
+    "Cruz",     "Edwards",    "Collins",  "Reyes",     "Stewart",  "Morris",     "Morales",
+    "Murphy",   "Cook",       "Rogers",   "Gutierrez", "Ortiz",    "Morgan",     "Cooper",
+    "Peterson", "Bailey",     "Reed",     "Kelly",     "Howard",   "McAllister", "O'Brien",
+    "van Dyke", "de la Cruz", "MacLeod"};
 
 constexpr std::array<std::string_view, 40> kCompanyStem = {
-    "Acme",      "Northwind", "Blue Ridge", "Summit",   "Pioneer",  "Harbor",   "Keystone",
-    "Silverline", "Redwood",  "Lakeside",  "Granite",  "Evergreen", "Beacon",  "Riverside",
-    "Falcon",    "Maple",     "Crescent",  "Orion",    "Liberty",  "Cedar",    "Atlas",
-    "Meridian",  "Sterling",  "Hillcrest", "Westfield", "Cobalt",  "Juniper",  "Prairie",
-    "Anchor",    "Vanguard",  "Bright",    "Union",    "Tri-County", "Eastgate", "Apex",
-    "Frontier",  "Heritage",  "Coastal",   "Metro",    "Golden"};
+    "Acme",       "Northwind", "Blue Ridge", "Summit",    "Pioneer",    "Harbor",   "Keystone",
+    "Silverline", "Redwood",   "Lakeside",   "Granite",   "Evergreen",  "Beacon",   "Riverside",
+    "Falcon",     "Maple",     "Crescent",   "Orion",     "Liberty",    "Cedar",    "Atlas",
+    "Meridian",   "Sterling",  "Hillcrest",  "Westfield", "Cobalt",     "Juniper",  "Prairie",
+    "Anchor",     "Vanguard",  "Bright",     "Union",     "Tri-County", "Eastgate", "Apex",
+    "Frontier",   "Heritage",  "Coastal",    "Metro",     "Golden"};
 
 constexpr std::array<std::string_view, 24> kCompanyKind = {
-    "Plumbing",    "Insurance",  "Dental Group", "Motors",       "Hardware",  "Bakery",
-    "Printing",    "Realty",     "Law Offices",  "Electric",     "Roofing",   "Travel",
-    "Accounting",  "Florists",   "Landscaping",  "Auto Repair",  "Pharmacy",  "Books",
-    "Consulting",  "Catering",   "Veterinary",   "Architects",   "Cleaners",  "Supply Co."};
+    "Plumbing",   "Insurance", "Dental Group", "Motors",      "Hardware", "Bakery",
+    "Printing",   "Realty",    "Law Offices",  "Electric",    "Roofing",  "Travel",
+    "Accounting", "Florists",  "Landscaping",  "Auto Repair", "Pharmacy", "Books",
+    "Consulting", "Catering",  "Veterinary",   "Architects",  "Cleaners", "Supply Co."};
 
 constexpr std::array<std::string_view, 30> kStreet = {
-    "Main St",     "Oak Ave",     "Maple Dr",     "Cedar Ln",    "Park Blvd",  "Elm St",
-    "Washington Ave", "Lake Rd",  "Hill St",      "Pine St",     "2nd Ave",    "3rd St",
-    "Sunset Blvd", "River Rd",    "Church St",    "Highland Ave", "Mill Rd",   "Spring St",
-    "Center St",   "Forest Dr",   "Broadway",     "Market St",   "Union St",   "Walnut St",
-    "Chestnut St", "Jefferson Rd", "Lincoln Way", "Madison Ave", "Front St",   "Bay Rd"};
+    "Main St",        "Oak Ave",      "Maple Dr",    "Cedar Ln",     "Park Blvd", "Elm St",
+    "Washington Ave", "Lake Rd",      "Hill St",     "Pine St",      "2nd Ave",   "3rd St",
+    "Sunset Blvd",    "River Rd",     "Church St",   "Highland Ave", "Mill Rd",   "Spring St",
+    "Center St",      "Forest Dr",    "Broadway",    "Market St",    "Union St",  "Walnut St",
+    "Chestnut St",    "Jefferson Rd", "Lincoln Way", "Madison Ave",  "Front St",  "Bay Rd"};
 
 constexpr std::array<std::string_view, 30> kCity = {
-    "Springfield", "Riverton",   "Fairview",   "Greenville", "Franklin",   "Clinton",
-    "Georgetown",  "Salem",      "Madison",    "Arlington",  "Ashland",    "Burlington",
-    "Chester",     "Dayton",     "Dover",      "Hudson",     "Kingston",   "Lexington",
-    "Milton",      "Newport",    "Oxford",     "Plymouth",   "Richmond",   "Shelby",
-    "Troy",        "Union City", "Vernon",     "Winchester", "Auburn",     "Bristol"};
+    "Springfield", "Riverton",   "Fairview", "Greenville", "Franklin", "Clinton",
+    "Georgetown",  "Salem",      "Madison",  "Arlington",  "Ashland",  "Burlington",
+    "Chester",     "Dayton",     "Dover",    "Hudson",     "Kingston", "Lexington",
+    "Milton",      "Newport",    "Oxford",   "Plymouth",   "Richmond", "Shelby",
+    "Troy",        "Union City", "Vernon",   "Winchester", "Auburn",   "Bristol"};
 
 constexpr std::array<std::string_view, 20> kState = {
-    "Ohio",     "Texas",      "California", "New York",  "Florida",  "Illinois", "Georgia",
-    "Virginia", "Michigan",   "Oregon",     "Maine",     "Vermont",  "Kentucky", "Iowa",
-    "Nevada",   "Arizona",    "Colorado",   "Tennessee", "Missouri", "Indiana"};
+    "Ohio",     "Texas",    "California", "New York",  "Florida",  "Illinois", "Georgia",
+    "Virginia", "Michigan", "Oregon",     "Maine",     "Vermont",  "Kentucky", "Iowa",
+    "Nevada",   "Arizona",  "Colorado",   "Tennessee", "Missouri", "Indiana"};
 
 constexpr std::array<std::string_view, 12> kPhoneNote = {
-    "Home", "Office", "Mobile", "Fax", "Work", "Pager", "After 6pm", "Summer house",
-    "Direct line", "Switchboard", "Car phone", "Answering svc"};
+    "Home",      "Office",       "Mobile",      "Fax",         "Work",      "Pager",
+    "After 6pm", "Summer house", "Direct line", "Switchboard", "Car phone", "Answering svc"};
 
 constexpr std::array<std::string_view, 100> kKeywordStem = {
-    "CLIENT",     "SUPPLIER",  "FRIEND",     "FAMILY",     "GOLF",      "TENNIS",    "CHURCH",
-    "SCHOOL",     "DOCTOR",    "DENTIST",    "LAWYER",     "ACCOUNTANT", "PLUMBER",  "ELECTRICIAN",
-    "CARPENTER",  "PAINTER",   "ROOFER",     "MECHANIC",   "BANK",      "INSURANCE", "REALTOR",
-    "NEIGHBOR",   "COLLEGE",   "ALUMNI",     "BOOK CLUB",  "CHESS",     "SAILING",   "FISHING",
-    "HIKING",     "CHOIR",     "ORCHESTRA",  "THEATRE",    "VOLUNTEER", "CHARITY",   "PTA",
-    "SOCCER",     "BASEBALL",  "HOCKEY",     "SKIING",     "CYCLING",   "RUNNING",   "YOGA",
-    "GARDEN",     "CATERER",   "FLORIST",    "PRINTER",    "VENDOR",    "PROSPECT",  "LEAD",
-    "PARTNER",    "INVESTOR",  "PRESS",      "MEDIA",      "RADIO",     "TV",        "NEWSPAPER",
-    "XMAS CARD",  "BIRTHDAY",  "WEDDING",    "REUNION",    "HOLIDAY",   "TRAVEL",    "AIRLINE",
-    "HOTEL",      "RESTAURANT", "WINE",      "COOKING",    "BAKING",    "PETS",      "VET",
-    "KENNEL",     "HORSE",     "STABLE",     "FARM",       "MARKET",    "COMPUTER",  "SOFTWARE",
-    "HARDWARE",   "NETWORK",   "PRINTING",   "SHIPPING",   "COURIER",   "TAXI",      "MOVERS",
-    "STORAGE",    "CLEANING",  "SECURITY",   "ALARM",      "LOCKSMITH", "GLAZIER",   "TAILOR",
-    "SHOES",      "BARBER",    "SALON",      "GYM",        "POOL",      "CLUB",      "COMMITTEE",
-    "BOARD",      "ARCHIVE"};
+    "CLIENT",    "SUPPLIER",   "FRIEND",    "FAMILY",    "GOLF",       "TENNIS",    "CHURCH",
+    "SCHOOL",    "DOCTOR",     "DENTIST",   "LAWYER",    "ACCOUNTANT", "PLUMBER",   "ELECTRICIAN",
+    "CARPENTER", "PAINTER",    "ROOFER",    "MECHANIC",  "BANK",       "INSURANCE", "REALTOR",
+    "NEIGHBOR",  "COLLEGE",    "ALUMNI",    "BOOK CLUB", "CHESS",      "SAILING",   "FISHING",
+    "HIKING",    "CHOIR",      "ORCHESTRA", "THEATRE",   "VOLUNTEER",  "CHARITY",   "PTA",
+    "SOCCER",    "BASEBALL",   "HOCKEY",    "SKIING",    "CYCLING",    "RUNNING",   "YOGA",
+    "GARDEN",    "CATERER",    "FLORIST",   "PRINTER",   "VENDOR",     "PROSPECT",  "LEAD",
+    "PARTNER",   "INVESTOR",   "PRESS",     "MEDIA",     "RADIO",      "TV",        "NEWSPAPER",
+    "XMAS CARD", "BIRTHDAY",   "WEDDING",   "REUNION",   "HOLIDAY",    "TRAVEL",    "AIRLINE",
+    "HOTEL",     "RESTAURANT", "WINE",      "COOKING",   "BAKING",     "PETS",      "VET",
+    "KENNEL",    "HORSE",      "STABLE",    "FARM",      "MARKET",     "COMPUTER",  "SOFTWARE",
+    "HARDWARE",  "NETWORK",    "PRINTING",  "SHIPPING",  "COURIER",    "TAXI",      "MOVERS",
+    "STORAGE",   "CLEANING",   "SECURITY",  "ALARM",     "LOCKSMITH",  "GLAZIER",   "TAILOR",
+    "SHOES",     "BARBER",     "SALON",     "GYM",       "POOL",       "CLUB",      "COMMITTEE",
+    "BOARD",     "ARCHIVE"};
 
 std::string keyword(Rng& rng) {
   std::string k(kKeywordStem[rng.skewed(kKeywordStem.size())]);
@@ -178,9 +178,10 @@ void write_sample_book(const std::filesystem::path& folder, std::uint32_t entrie
       store.replace("COMPANY", c);
     }
     if (rng.chance(92)) {
-      store.replace("ADDRESS1", std::to_string(1 + rng.below(9899)) + " " +
-                                    std::string(rng.pick(kStreet)));
-      if (rng.chance(15)) store.replace("ADDRESS2", "Suite " + std::to_string(100 + rng.below(900)));
+      store.replace("ADDRESS1",
+                    std::to_string(1 + rng.below(9899)) + " " + std::string(rng.pick(kStreet)));
+      if (rng.chance(15))
+        store.replace("ADDRESS2", "Suite " + std::to_string(100 + rng.below(900)));
       store.replace("CITY", rng.pick(kCity));
       store.replace("STATE", rng.pick(kState));
       store.replace("ZIP1", digits(rng, 5));
@@ -204,7 +205,8 @@ void write_sample_book(const std::filesystem::path& folder, std::uint32_t entrie
       const int slot = rng.chance(80) ? k + 1 : 1 + static_cast<int>(rng.below(6));
       store.replace("KEY" + std::to_string(slot), keyword(rng));
     }
-    if (rng.chance(30)) store.replace("NOTE1", "Met at the " + std::string(rng.pick(kCity)) + " fair");
+    if (rng.chance(30))
+      store.replace("NOTE1", "Met at the " + std::string(rng.pick(kCity)) + " fair");
     if (rng.chance(10)) store.replace("NOTE2", "Prefers calls in the morning");
     store.replace("COMMON", static_cast<double>(n));
   }

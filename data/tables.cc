@@ -40,8 +40,10 @@ const std::vector<FieldInfo>& default_keyword_fields() {
 }
 
 void create_missing_tables(RecordStore& store) {
-  if (!store.table_exists(kKeywordTable)) store.create_table(kKeywordTable, default_keyword_fields());
-  if (!store.table_exists(kAddressTable)) store.create_table(kAddressTable, default_address_fields());
+  if (!store.table_exists(kKeywordTable))
+    store.create_table(kKeywordTable, default_keyword_fields());
+  if (!store.table_exists(kAddressTable))
+    store.create_table(kAddressTable, default_address_fields());
 }
 
 }  // namespace kd

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -30,11 +32,21 @@ class AtomicFile {
   // Writes bytes at an offset already written (a header once the count is known).
   Status write_at_offset(std::uint64_t offset, std::string_view bytes);
   Status commit();
+  // After begin(), for a large file that is not read back at once: whole blocks then go
+  // straight to the disk, past the system's file cache, where the file system allows it.
+  void write_past_cache();
 
-  std::uint64_t size() const { return written_ + buffer_.size(); }
+  std::uint64_t size() const { return written_ + used_; }
 
  private:
-  Status flush_buffer();
+  static constexpr std::size_t kAlign = 4096;
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kAlign}); }
+  };
+
+  Status flush_buffer(bool all);
+  Status write_out(std::size_t n);
+  void stop_direct();
   void step() const;
   void start_writeback(std::uint64_t offset, std::uint64_t length) const;
 
@@ -44,7 +56,9 @@ class AtomicFile {
   std::string operation_;
   const WriteHook* hook_;
   FileHandle fd_;
-  std::string buffer_;
+  std::unique_ptr<char[], AlignedDelete> buffer_;
+  std::size_t used_ = 0;
+  bool direct_ = false;
   std::uint64_t written_ = 0;
   bool committed_ = false;
 };

@@ -464,7 +464,8 @@ Status DbfTable::whole_on_disk(std::string_view operation, bool& whole) {
 }
 
 Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook,
-                         int renumber_field) {
+                         int renumber_field,
+                         const std::function<void(std::uint32_t, std::string_view)>* kept_visit) {
   std::uint32_t same = 0;  // records 1..same would come through a pack unchanged
   if (keep_unmarked) {
     Status s = write_tail();
@@ -477,12 +478,13 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
       bool whole = false;
       s = whole_on_disk(operation, whole);
       if (!s.ok()) return s;
-      if (whole) return Status::Ok();
+      if (whole) return kept_visit != nullptr ? scan(*kept_visit) : Status::Ok();
     }
   }
   AtomicFile file(path_, display_, std::string(operation), hook);
   Status s = file.begin();
   if (!s.ok()) return s;
+  if (keep_unmarked) file.write_past_cache();
   std::string header = header_;
   stamp_dbf_date(header);
   put_u32(header, 4, 0);
@@ -529,6 +531,7 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
           format_whole_number(kept, renumber->width, renumber->decimals, number);
           std::memcpy(out + renumber_at, number.data(), number.size());
         }
+        if (kept_visit != nullptr) (*kept_visit)(kept, std::string_view(out, len));
         out += len;
       }
       s = file.append(std::string_view(block.data(), static_cast<std::size_t>(out - block.data())));

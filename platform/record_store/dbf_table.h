@@ -84,8 +84,12 @@ class DbfTable {
   // through a file beside; the table then reads the new file. With `renumber_field` (a
   // numeric field's index) each kept record gets its new record number in that field as
   // it is copied.
-  [[nodiscard]] Status rewrite(bool keep_unmarked, std::string_view operation,
-                               const WriteHook* hook, int renumber_field = -1);
+  // `kept`, when given, sees each kept record, with its new number and renumbered, as it
+  // is written (or, when the pack changes nothing, as it is read).
+  [[nodiscard]] Status rewrite(
+      bool keep_unmarked, std::string_view operation, const WriteHook* hook,
+      int renumber_field = -1,
+      const std::function<void(std::uint32_t, std::string_view)>* kept = nullptr);
 
  private:
   DbfTable() = default;

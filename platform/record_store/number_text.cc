@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kd {
 
@@ -44,6 +45,16 @@ void format_whole_number(std::uint32_t value, int width, int decimals, std::stri
     out[at++] = '.';
     while (at < w) out[at++] = '0';
   }
+}
+
+double parse_number(std::string_view text) {
+  std::string clean;
+  for (char c : text)
+    if (c != ' ' && c != '\0') clean.push_back(c);
+  if (clean.empty()) return 0;
+  char* end = nullptr;
+  const double v = std::strtod(clean.c_str(), &end);
+  return (end != nullptr && *end == '\0' && std::isfinite(v)) ? v : 0;
 }
 
 }  // namespace kd

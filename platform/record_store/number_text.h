@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The bytes an N(width, decimals) field stores for a number.
 namespace kd {
@@ -13,5 +14,8 @@ std::string format_number(double value, int width, int decimals);
 // The same text for a whole number, without going through floating point: the renumbering
 // pass of pack writes one per record.
 void format_whole_number(std::uint32_t value, int width, int decimals, std::string& out);
+// A numeric key or field as a number: blanks, NULs and leading zeros allowed; anything
+// unreadable counts as 0.
+double parse_number(std::string_view text);
 
 }  // namespace kd

@@ -63,18 +63,6 @@ bool key_begins_with(std::string_view key, std::string_view text) {
   return key.compare(0, n, text.substr(0, n)) == 0;
 }
 
-// A numeric key or field as a number: blanks, NULs and leading zeros allowed; anything
-// unreadable counts as 0.
-double parse_number(std::string_view text) {
-  std::string clean;
-  for (char c : text)
-    if (c != ' ' && c != '\0') clean.push_back(c);
-  if (clean.empty()) return 0;
-  char* end = nullptr;
-  const double v = std::strtod(clean.c_str(), &end);
-  return (end != nullptr && *end == '\0' && std::isfinite(v)) ? v : 0;
-}
-
 }  // namespace
 
 struct RecordStore::Impl {
@@ -513,25 +501,31 @@ struct RecordStore::Impl {
     return go_top(a);
   }
 
-  // Every record's key in record order for each expression, from one sequential pass over
-  // the table: per expression one run of key_size-byte keys; the record numbers are shared.
-  Status collect_keys(AreaState& a, const std::vector<const KeyExpression*>& exprs,
-                      const std::vector<int>& key_sizes, std::vector<std::string>& keys,
-                      std::vector<std::uint32_t>& recnos) {
-    keys.assign(exprs.size(), std::string());
-    for (std::size_t i = 0; i < exprs.size(); ++i)
-      keys[i].reserve(a.table->count() * static_cast<std::size_t>(key_sizes[i]));
-    recnos.resize(a.table->count());
+  // Every record's key for each of `exprs`, gathered as records pass: per expression one
+  // run of key_size-byte keys, in the order the records came; the record numbers are
+  // shared.
+  struct KeyCollector {
+    std::vector<const KeyExpression*> exprs;
+    std::vector<int> key_sizes;
+    std::vector<std::string> keys;
+    std::vector<std::uint32_t> recnos;
     std::string key;
-    return a.table->scan([&](std::uint32_t recno, std::string_view record) {
+
+    void reserve(std::uint32_t count) {
+      keys.resize(exprs.size());
+      for (std::size_t i = 0; i < exprs.size(); ++i)
+        keys[i].reserve(std::size_t{count} * static_cast<std::size_t>(key_sizes[i]));
+      recnos.reserve(count);
+    }
+    void add(std::uint32_t recno, std::string_view record) {
       for (std::size_t i = 0; i < exprs.size(); ++i) {
         exprs[i]->evaluate(record, key);
         key.resize(static_cast<std::size_t>(key_sizes[i]), '\0');
         keys[i] += key;
       }
-      recnos[recno - 1] = recno;
-    });
-  }
+      recnos.push_back(recno);
+    }
+  };
 
   void hook() const {
     if (write_hook) write_hook();
@@ -546,22 +540,43 @@ struct RecordStore::Impl {
     int key_size = 0;
   };
 
-  // Writes each index afresh from one pass over the table, in the order given, and opens
-  // those for which `open` says so, into `out` in the same order.
-  Status build_all(AreaState& a, const std::vector<IndexBuild>& builds,
-                   const std::function<bool(std::size_t)>& open, std::vector<OpenIndex>& out) {
-    std::vector<const KeyExpression*> exprs;
-    std::vector<int> key_sizes;
+  // A collector for the keys of `builds`, or a failure for a build without a key.
+  static Status collector_for(const std::vector<IndexBuild>& builds, KeyCollector& c) {
     for (const IndexBuild& b : builds) {
       if (b.key_size <= 0) return failure(FailKind::kExpression, "", b.name, "empty key");
-      exprs.push_back(b.expr.get());
-      key_sizes.push_back(b.key_size);
+      c.exprs.push_back(b.expr.get());
+      c.key_sizes.push_back(b.key_size);
     }
-    if (builds.empty()) return Status::Ok();
-    std::vector<std::string> keys;
-    std::vector<std::uint32_t> recnos;
-    Status s = collect_keys(a, exprs, key_sizes, keys, recnos);
+    return Status::Ok();
+  }
+
+  // Writes each index afresh from one pass over the table, in the order given, and opens
+  // those for which `open` says so, into `out` in the same order. `visit`, when given,
+  // sees every record of the pass.
+  Status build_all(AreaState& a, const std::vector<IndexBuild>& builds,
+                   const std::function<bool(std::size_t)>& open, std::vector<OpenIndex>& out,
+                   const RecordVisitor* visit = nullptr) {
+    KeyCollector keys;
+    Status s = collector_for(builds, keys);
     if (!s.ok()) return s;
+    if (builds.empty() && visit == nullptr) return Status::Ok();
+    keys.reserve(a.table->count());
+    s = a.table->scan([&](std::uint32_t recno, std::string_view record) {
+      keys.add(recno, record);
+      if (visit != nullptr) (*visit)(recno, record);
+    });
+    if (!s.ok()) return s;
+    return write_all(builds, keys, open, out);
+  }
+
+  // Writes each index afresh from its collected keys, in the order given, and opens those
+  // for which `open` says so, into `out` in the same order.
+  Status write_all(const std::vector<IndexBuild>& builds, KeyCollector& c,
+                   const std::function<bool(std::size_t)>& open, std::vector<OpenIndex>& out) {
+    if (builds.empty()) return Status::Ok();
+    std::vector<std::string>& keys = c.keys;
+    const std::vector<int>& key_sizes = c.key_sizes;
+    const std::vector<std::uint32_t>& recnos = c.recnos;
     // Each index is sorted on a second thread while the one before it is written here;
     // the first, with nothing to overlap, is sorted on both.
     NtxIndex::BuildOrder order = NtxIndex::sort_for_build(keys[0], key_sizes[0], recnos, true);
@@ -573,7 +588,7 @@ struct RecordStore::Impl {
           return NtxIndex::sort_for_build(keys[j], key_sizes[j], recnos, false);
         });
       }
-      s = write_index(builds[i], keys[i], recnos, order, open(i), out);
+      Status s = write_index(builds[i], keys[i], recnos, order, open(i), out);
       if (!s.ok()) return s;
       order = NtxIndex::BuildOrder();
       std::string().swap(keys[i]);
@@ -631,48 +646,88 @@ struct RecordStore::Impl {
     return go_top(a);
   }
 
-  Status build_indexes(const std::vector<IndexSpec>& specs) {
-    AreaState& a = area();
-    Status s = close_indexes(a);
-    if (!s.ok()) return s;
-    std::vector<IndexBuild> builds;
+  Status compile_builds(const AreaState& a, const std::vector<IndexSpec>& specs,
+                        std::vector<IndexBuild>& builds) {
     for (const IndexSpec& wanted : specs) {
       IndexBuild b;
       b.name = wanted.file;
       b.path = resolve_file(folder, wanted.file);
       b.expression = wanted.expression;
-      s = compile(*a.table, wanted.expression, b.expr);
+      Status s = compile(*a.table, wanted.expression, b.expr);
       if (!s.ok()) return with_file(s, wanted.file);
       b.key_size = b.expr->key_size();
       builds.push_back(std::move(b));
     }
-    if (builds.empty()) return go_top(a);
+    return Status::Ok();
+  }
+
+  Status build_indexes(const std::vector<IndexSpec>& specs, const RecordVisitor* visit) {
+    AreaState& a = area();
+    Status s = close_indexes(a);
+    if (!s.ok()) return s;
+    std::vector<IndexBuild> builds;
+    s = compile_builds(a, specs, builds);
+    if (!s.ok()) return s;
     std::vector<OpenIndex> opened;
     s = build_all(
-        a, builds, [&](std::size_t i) { return i + 1 == builds.size(); }, opened);
+        a, builds, [&](std::size_t i) { return i + 1 == builds.size(); }, opened, visit);
     if (!s.ok()) return s;
     a.indexes = std::move(opened);
     return go_top(a);
   }
 
-  Status pack(int renumber_field) {
+  // The field `name` of the current table, which must hold numbers.
+  Status numeric_field(std::string_view name, int& index) {
+    Status s = field_of(name, index);
+    if (!s.ok()) return s;
+    const char type = area().table->fields()[static_cast<std::size_t>(index)].type;
+    if (type != 'N' && type != 'F')
+      return failure(FailKind::kExpression, "", "", std::string(name) + " is not a number");
+    return Status::Ok();
+  }
+
+  // Packs; the indexes are built from the kept records as they are written, without
+  // reading the table back: the open ones again, or, with `fresh`, those instead (the open
+  // ones closed, the last of them left open).
+  Status pack(int renumber_field, const std::vector<IndexSpec>* fresh = nullptr,
+              const RecordVisitor* visit = nullptr) {
     AreaState& a = area();
-    Status s = commit(a);
-    if (!s.ok()) return s;
-    hook();
-    s = a.table->rewrite(true, "pack", &write_hook, renumber_field);
-    if (!s.ok()) return s;
     std::vector<IndexBuild> builds;
-    for (OpenIndex& ix : a.indexes) {
-      builds.push_back(
-          IndexBuild{ix.name, ix.path, ix.ntx->expression(), ix.expr, ix.ntx->key_size()});
+    Status s = Status::Ok();
+    if (fresh != nullptr) {
+      s = compile_builds(a, *fresh, builds);
+    } else {
+      for (OpenIndex& ix : a.indexes) {
+        builds.push_back(
+            IndexBuild{ix.name, ix.path, ix.ntx->expression(), ix.expr, ix.ntx->key_size()});
+      }
     }
+    if (!s.ok()) return s;
+    KeyCollector keys;
+    s = collector_for(builds, keys);
+    if (!s.ok()) return s;
+    s = commit(a);
+    if (!s.ok()) return s;
+    if (fresh != nullptr) {
+      s = close_indexes(a);
+      if (!s.ok()) return s;
+    }
+    keys.reserve(a.table->count());
+    const std::function<void(std::uint32_t, std::string_view)> kept = [&](std::uint32_t recno,
+                                                                          std::string_view record) {
+      keys.add(recno, record);
+      if (visit != nullptr) (*visit)(recno, record);
+    };
+    hook();
+    s = a.table->rewrite(true, "pack", &write_hook, renumber_field, &kept);
+    if (!s.ok()) return s;
     // The old indexes stay open until all are rebuilt, so that a pack tried again after a
     // failure still knows what to rebuild.
     a.cursor_valid = false;
     std::vector<OpenIndex> rebuilt;
-    s = build_all(
-        a, builds, [](std::size_t) { return true; }, rebuilt);
+    s = write_all(
+        builds, keys, [&](std::size_t i) { return fresh == nullptr || i + 1 == builds.size(); },
+        rebuilt);
     if (!s.ok()) return s;
     a.indexes = std::move(rebuilt);
     a.keys_in_index.clear();
@@ -860,7 +915,8 @@ void RecordStore::close_indexes() {
 void RecordStore::build_index(std::string_view expression, std::string_view file) {
   impl_->run("build index", [&]() -> Status {
     Status s = impl_->need_table();
-    return s.ok() ? impl_->build_indexes({IndexSpec{std::string(expression), std::string(file)}})
+    return s.ok() ? impl_->build_indexes({IndexSpec{std::string(expression), std::string(file)}},
+                                         nullptr)
                   : s;
   });
 }
@@ -876,7 +932,14 @@ void RecordStore::build_index_from_keys(std::string_view expression, std::string
 void RecordStore::build_indexes(const std::vector<IndexSpec>& indexes) {
   impl_->run("build index", [&]() -> Status {
     Status s = impl_->need_table();
-    return s.ok() ? impl_->build_indexes(indexes) : s;
+    return s.ok() ? impl_->build_indexes(indexes, nullptr) : s;
+  });
+}
+
+void RecordStore::build_indexes(const std::vector<IndexSpec>& indexes, const RecordVisitor& visit) {
+  impl_->run("build index", [&]() -> Status {
+    Status s = impl_->need_table();
+    return s.ok() ? impl_->build_indexes(indexes, &visit) : s;
   });
 }
 
@@ -1142,13 +1205,17 @@ void RecordStore::pack() {
 void RecordStore::pack(std::string_view renumber_field) {
   impl_->run("pack", [&]() -> Status {
     int index = -1;
-    Status s = impl_->field_of(renumber_field, index);
-    if (!s.ok()) return s;
-    const char type = impl_->area().table->fields()[static_cast<std::size_t>(index)].type;
-    if (type != 'N' && type != 'F')
-      return failure(FailKind::kExpression, "", "",
-                     std::string(renumber_field) + " is not a number");
-    return impl_->pack(index);
+    Status s = impl_->numeric_field(renumber_field, index);
+    return s.ok() ? impl_->pack(index) : s;
+  });
+}
+
+void RecordStore::pack(std::string_view renumber_field, const std::vector<IndexSpec>& indexes,
+                       const RecordVisitor& visit) {
+  impl_->run("pack", [&]() -> Status {
+    int index = -1;
+    Status s = impl_->numeric_field(renumber_field, index);
+    return s.ok() ? impl_->pack(index, &indexes, &visit) : s;
   });
 }
 

@@ -46,6 +46,10 @@ struct IndexSpec {
   std::string file;
 };
 
+// A record handed over as a pass over a table goes by: its record number and its bytes
+// (the deletion flag first), so that a caller can derive more from the same pass.
+using RecordVisitor = std::function<void(std::uint32_t recno, std::string_view record)>;
+
 struct StoreError {
   Status status;
 };
@@ -98,6 +102,8 @@ class RecordStore {
   // table, and leaves the last one open as the only, controlling index: the same files
   // as building them one by one.
   void build_indexes(const std::vector<IndexSpec>& indexes);
+  // The same, handing `visit` every record of the pass, in record order.
+  void build_indexes(const std::vector<IndexSpec>& indexes, const RecordVisitor& visit);
   // The controlling index's key expression as stored in its file; empty without one.
   std::string index_expression() const;
 
@@ -162,6 +168,11 @@ class RecordStore {
   // Packs as above and stores each kept record's new record number into the numeric field
   // `renumber_field`, in the same pass that copies the records.
   void pack(std::string_view renumber_field);
+  // Packs and renumbers as above, but closes the open indexes and builds `indexes` afresh
+  // instead, as build_indexes() would, from the kept records as they are written: the
+  // table is not read back. `visit` sees each kept record, with its new number, as written.
+  void pack(std::string_view renumber_field, const std::vector<IndexSpec>& indexes,
+            const RecordVisitor& visit);
   // Removes every record; open indexes become empty.
   void zap();
   // Writes pending changes of both areas to disk (and syncs them).
