@@ -482,9 +482,9 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
     }
   }
   AtomicFile file(path_, display_, std::string(operation), hook);
-  Status s = file.begin();
+  // A packed table is not read back at once: its records go past the file cache.
+  Status s = file.begin(keep_unmarked);
   if (!s.ok()) return s;
-  if (keep_unmarked) file.write_past_cache();
   std::string header = header_;
   stamp_dbf_date(header);
   put_u32(header, 4, 0);

@@ -65,6 +65,22 @@ Status read_at(int fd, void* data, std::size_t size, std::uint64_t offset,
   return Status::Ok();
 }
 
+int pwrite_all(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
 void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
   ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
                     SYNC_FILE_RANGE_WRITE);
@@ -72,18 +88,8 @@ void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
 
 Status write_at(int fd, const void* data, std::size_t size, std::uint64_t offset,
                 std::string_view operation, std::string_view file) {
-  const auto* p = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd, p + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return sys_failure(FailKind::kWrite, operation, file, errno);
-    }
-    if (n == 0) return sys_failure(FailKind::kWrite, operation, file, EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  return Status::Ok();
+  const int err = pwrite_all(fd, data, size, offset);
+  return err == 0 ? Status::Ok() : sys_failure(FailKind::kWrite, operation, file, err);
 }
 
 Status sync_fd(int fd, std::string_view operation, std::string_view file) {

@@ -50,6 +50,9 @@ Status read_at(int fd, void* data, std::size_t size, std::uint64_t offset,
 // Writes all of `size` bytes at `offset`, going on after short writes and EINTR.
 Status write_at(int fd, const void* data, std::size_t size, std::uint64_t offset,
                 std::string_view operation, std::string_view file);
+// Writes all of `size` bytes at `offset`, going on after short writes and EINTR; 0 or the
+// error number. Safe to call from any thread.
+int pwrite_all(int fd, const void* data, std::size_t size, std::uint64_t offset);
 // Sets the disk to work on bytes just written while more are being made, so that the sync
 // at the end finds little left to wait for. Only a hint: a refusal changes nothing.
 void start_writeback(int fd, std::uint64_t offset, std::uint64_t length);

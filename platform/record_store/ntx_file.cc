@@ -11,29 +11,13 @@
 #include <new>
 #include <string>
 
+#include "platform/record_store/file_io.h"
+
 namespace kd::ntx {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-constexpr std::size_t kAlign = 4096;
 // Room the mapping keeps past the end of the file, so that appended pages rarely remap.
 constexpr std::uint64_t kMapSlack = 256 * 1024;
-
-int write_all(int fd, std::uint64_t offset, const void* bytes, std::size_t n) {
-  const auto* p = static_cast<const char*>(bytes);
-  while (n > 0) {
-    const ssize_t done = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (done == 0) return EIO;
-    p += done;
-    n -= static_cast<std::size_t>(done);
-    offset += static_cast<std::uint64_t>(done);
-  }
-  return 0;
-}
 
 int sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -96,7 +80,7 @@ int MappedFile::map(std::uint64_t min_length) {
 int MappedFile::write(std::uint64_t offset, const void* bytes, std::size_t n) {
   if (write_errno_ != 0) return write_errno_;
   if (fd_ < 0) return EBADF;
-  if (const int err = write_all(fd_, offset, bytes, n); err != 0) return err;
+  if (const int err = pwrite_all(fd_, bytes, n, offset); err != 0) return err;
   if (offset + n > size_) {
     size_ = offset + n;
     if (size_ > map_length_) return map(size_);
@@ -110,6 +94,7 @@ int MappedFile::sync() {
 }
 
 NewFile::~NewFile() {
+  writer_.reset();
   if (fd_ >= 0) {
     ::close(fd_);
     ::unlink(temp_.c_str());
@@ -128,60 +113,20 @@ int NewFile::create(const std::filesystem::path& target) {
     if (errno != EEXIST) return errno;
   }
   if (fd_ < 0) return EEXIST;
-  // The pages go straight to the disk where the file system takes such writes: a new
-  // index is read back a page at a time through the mapping, so copying every page into
-  // the system's file cache on the way would only cost time.
-  const int flags = ::fcntl(fd_, F_GETFL);
-  direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
-  buffer_.reset(new (std::align_val_t{kAlign}) std::uint8_t[kBufferSize]);
-  used_ = 0;
+  // A new index is read back a page at a time through the mapping: its pages go past
+  // the file cache.
+  writer_ = std::make_unique<BlockWriter>(fd_, true, std::function<void()>());
   return 0;
 }
 
-void NewFile::stop_direct() {
-  if (!direct_) return;
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
-  direct_ = false;
-}
-
-int NewFile::flush() {
-  if (used_ == 0) return 0;
-  if (direct_ && (used_ % kAlign != 0 || flushed_ % kAlign != 0)) stop_direct();
-  int err = write_all(fd_, flushed_, buffer_.get(), used_);
-  if (err == EINVAL && direct_) {
-    stop_direct();
-    err = write_all(fd_, flushed_, buffer_.get(), used_);
-  }
-  if (err != 0) return err;
-  flushed_ += used_;
-  used_ = 0;
-  return 0;
-}
-
-int NewFile::append(const void* bytes, std::size_t n) {
-  const auto* p = static_cast<const std::uint8_t*>(bytes);
-  while (n > 0) {
-    if (used_ == kBufferSize) {
-      if (const int err = flush(); err != 0) return err;
-    }
-    const std::size_t take = std::min(n, kBufferSize - used_);
-    std::memcpy(buffer_.get() + used_, p, take);
-    used_ += take;
-    p += take;
-    n -= take;
-  }
-  return 0;
-}
+int NewFile::append(const void* bytes, std::size_t n) { return writer_->append(bytes, n); }
 
 int NewFile::overwrite(std::uint64_t offset, const void* bytes, std::size_t n) {
-  if (const int err = flush(); err != 0) return err;
-  stop_direct();
-  return write_all(fd_, offset, bytes, n);
+  return writer_->overwrite(offset, bytes, n);
 }
 
 int NewFile::commit() {
-  if (const int err = flush(); err != 0) return err;
+  if (const int err = writer_->finish(); err != 0) return err;
   if (::fsync(fd_) != 0) return errno;
   const int closed = ::close(fd_);
   fd_ = -1;

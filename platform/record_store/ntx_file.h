@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <vector>
+
+#include "platform/record_store/block_writer.h"
 
 // The two ways an index file is written. Calls return 0 or the operating system's error
 // number.
@@ -63,20 +64,10 @@ class NewFile {
   int commit();
 
  private:
-  int flush();
-  void stop_direct();
-
-  struct AlignedDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
-  };
-
   int fd_ = -1;
-  bool direct_ = false;
   std::filesystem::path target_;
   std::filesystem::path temp_;
-  std::unique_ptr<std::uint8_t[], AlignedDelete> buffer_;
-  std::size_t used_ = 0;
-  std::uint64_t flushed_ = 0;  // bytes already in the file
+  std::unique_ptr<BlockWriter> writer_;
 };
 
 }  // namespace kd::ntx
