@@ -118,8 +118,7 @@ std::string common_text(double number, const Place& at) {
 
 // Derives keyword records from address records, in the order they come: the same records,
 // in the same order, as the rule's entries stored one by one, each with its key for the
-// keyword index. With a sink, full batches of records go to it as they fill; without one
-// they are all held for store().
+// keyword index. Full batches of records go to the sink as they fill.
 class KeywordDerivation::Deriver {
  public:
   Deriver(const Layout& l, std::shared_ptr<const KeyExpression> key_of)

@@ -493,9 +493,8 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
   std::uint32_t kept = 0;
   if (keep_unmarked) {
     const std::size_t len = layout_.record_length;
-    // Blocks larger than the new file's buffer go to the file without another copy.
     const std::uint32_t per_block =
-        static_cast<std::uint32_t>(std::max<std::size_t>(1, (4u << 20) / len));
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
     std::string number;
     const FieldInfo* renumber =
         renumber_field >= 0 ? &layout_.fields[static_cast<std::size_t>(renumber_field)] : nullptr;
