@@ -412,11 +412,11 @@ Status DbfTable::flush() {
   return Status::Ok();
 }
 
-// The number of leading records a pack keeps unchanged: none marked deleted and, with
-// `renumber`, each already holding its own record number.
-Status DbfTable::unchanged_prefix(int renumber_field, std::string_view operation,
-                                  std::uint32_t& same) {
-  same = 0;
+// Whether a pack would keep every record as it is: none marked deleted and, with
+// `renumber_field`, each already holding its own record number.
+Status DbfTable::pack_changes_nothing(int renumber_field, std::string_view operation,
+                                      bool& nothing) {
+  nothing = false;
   const std::size_t len = layout_.record_length;
   const auto per_block = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
   const FieldInfo* renumber =
@@ -438,9 +438,9 @@ Status DbfTable::unchanged_prefix(int renumber_field, std::string_view operation
         format_whole_number(first + i, renumber->width, renumber->decimals, number);
         if (std::memcmp(rec + renumber_at, number.data(), number.size()) != 0) return Status::Ok();
       }
-      same = first + i;
     }
   }
+  nothing = true;
   return Status::Ok();
 }
 
@@ -466,13 +466,13 @@ Status DbfTable::whole_on_disk(std::string_view operation, bool& whole) {
 Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook,
                          int renumber_field,
                          const std::function<void(std::uint32_t, std::string_view)>* kept_visit) {
-  std::uint32_t same = 0;  // records 1..same would come through a pack unchanged
   if (keep_unmarked) {
     Status s = write_tail();
     if (!s.ok()) return s;
-    s = unchanged_prefix(renumber_field, operation, same);
+    bool nothing = false;
+    s = pack_changes_nothing(renumber_field, operation, nothing);
     if (!s.ok()) return s;
-    if (same == count_) {
+    if (nothing) {
       // Nothing to drop and nothing to renumber: a table already whole on disk is left as
       // it is rather than copied byte for byte.
       bool whole = false;

@@ -97,7 +97,7 @@ class DbfTable {
     return layout_.header_length + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
   }
   Status reopen(std::string_view operation);
-  Status unchanged_prefix(int renumber_field, std::string_view operation, std::uint32_t& same);
+  Status pack_changes_nothing(int renumber_field, std::string_view operation, bool& nothing);
   Status whole_on_disk(std::string_view operation, bool& whole);
   Status write_tail_by_record(Status refused);
   Status write_count(std::uint32_t count);

@@ -354,57 +354,43 @@ Status NtxIndex::Impl::check_step(const NtxCursor& cur, const std::uint8_t* from
                                 std::to_string(at.entry) + " is out of order");
 }
 
-Status NtxIndex::next(NtxCursor& cur) {
+namespace {
+
+// One entry forward or back from where the cursor stands; the cursor is cleared on a
+// failure.
+Status step_cursor(const NtxIndex::Impl& m, NtxCursor& cur, bool forward) {
   if (!cur.valid()) return Status::Ok();
-  const Impl& m = *impl_;
   const int depth = static_cast<int>(cur.path.size()) - 1;
   NtxCursor::Step& step = cur.path.back();
   PageRef page;
-  if (Status s = m.fetch(step.page, depth, kRead, page); !s.ok()) {
-    cur.path.clear();
-    return s;
+  Status s = m.fetch(step.page, depth, kRead, page);
+  if (s.ok() && (step.entry < 0 || step.entry >= page.n))
+    s = m.corrupt(kRead, "the cursor does not stand on an entry");
+  if (s.ok()) {
+    const std::uint8_t* from = page.item(step.entry);
+    const bool leaf = depth == m.height - 1;
+    if (forward) {
+      ++step.entry;
+      // After an interior entry comes the first entry of the subtree to its right.
+      s = leaf ? m.settle_forward(cur, kRead) : m.down_left(cur, page.left(step.entry), kRead);
+    } else if (leaf) {
+      --step.entry;
+      s = m.settle_backward(cur, kRead);
+    } else {
+      // Before an interior entry comes the last entry of the subtree to its left.
+      s = m.down_right(cur, page.left(step.entry), kRead);
+    }
+    if (s.ok()) s = m.check_step(cur, from, forward ? 1 : -1, kRead);
   }
-  if (step.entry < 0 || step.entry >= page.n) {
-    cur.path.clear();
-    return m.corrupt(kRead, "the cursor does not stand on an entry");
-  }
-  const std::uint8_t* from = page.item(step.entry);
-  ++step.entry;
-  // After an interior entry comes the first entry of the subtree to its right.
-  Status s = depth == m.height - 1 ? m.settle_forward(cur, kRead)
-                                   : m.down_left(cur, page.left(step.entry), kRead);
-  if (s.ok()) s = m.check_step(cur, from, 1, kRead);
   if (!s.ok()) cur.path.clear();
   return s;
 }
 
-Status NtxIndex::prev(NtxCursor& cur) {
-  if (!cur.valid()) return Status::Ok();
-  const Impl& m = *impl_;
-  const int depth = static_cast<int>(cur.path.size()) - 1;
-  NtxCursor::Step& step = cur.path.back();
-  PageRef page;
-  if (Status s = m.fetch(step.page, depth, kRead, page); !s.ok()) {
-    cur.path.clear();
-    return s;
-  }
-  if (step.entry < 0 || step.entry >= page.n) {
-    cur.path.clear();
-    return m.corrupt(kRead, "the cursor does not stand on an entry");
-  }
-  const std::uint8_t* from = page.item(step.entry);
-  Status s;
-  if (depth == m.height - 1) {
-    --step.entry;
-    s = m.settle_backward(cur, kRead);
-  } else {
-    // Before an interior entry comes the last entry of the subtree to its left.
-    s = m.down_right(cur, page.left(step.entry), kRead);
-  }
-  if (s.ok()) s = m.check_step(cur, from, -1, kRead);
-  if (!s.ok()) cur.path.clear();
-  return s;
-}
+}  // namespace
+
+Status NtxIndex::next(NtxCursor& cur) { return step_cursor(*impl_, cur, true); }
+
+Status NtxIndex::prev(NtxCursor& cur) { return step_cursor(*impl_, cur, false); }
 
 Status NtxIndex::seek(std::string_view prefix, NtxCursor& cur, bool& found) {
   found = false;

@@ -259,26 +259,13 @@ struct RecordStore::Impl {
     return Status::Ok();
   }
 
-  Status top_indexed(AreaState& a) {
+  // The first (or last) visible record in the controlling index's order.
+  Status end_indexed(AreaState& a, bool top) {
     OpenIndex& ix = a.indexes[0];
-    Status s = ix.ntx->first(a.cursor);
+    Status s = top ? ix.ntx->first(a.cursor) : ix.ntx->last(a.cursor);
     if (!s.ok()) return with_file(s, ix.name);
     bool landed = false;
-    s = settle(a, true, landed);
-    if (!s.ok()) return s;
-    if (!landed) {
-      set_eof(a);
-      a.bof = true;
-    }
-    return Status::Ok();
-  }
-
-  Status bottom_indexed(AreaState& a) {
-    OpenIndex& ix = a.indexes[0];
-    Status s = ix.ntx->last(a.cursor);
-    if (!s.ok()) return with_file(s, ix.name);
-    bool landed = false;
-    s = settle(a, false, landed);
+    s = settle(a, top, landed);
     if (!s.ok()) return s;
     if (!landed) {
       set_eof(a);
@@ -305,7 +292,7 @@ struct RecordStore::Impl {
 
   Status step_indexed(AreaState& a, bool forward) {
     OpenIndex& ix = a.indexes[0];
-    if (a.eof) return forward ? Status::Ok() : bottom_indexed(a);
+    if (a.eof) return forward ? Status::Ok() : end_indexed(a, false);
     Status s = find_cursor(a);
     if (!s.ok()) return s;
     s = forward ? ix.ntx->next(a.cursor) : ix.ntx->prev(a.cursor);
@@ -317,7 +304,7 @@ struct RecordStore::Impl {
       set_eof(a);
       return Status::Ok();
     }
-    s = top_indexed(a);
+    s = end_indexed(a, true);
     a.bof = true;
     return s;
   }
@@ -331,7 +318,7 @@ struct RecordStore::Impl {
     if (!s.ok()) return s;
     a.bof = false;
     a.eof = false;
-    return a.indexes.empty() ? top_physical(a) : top_indexed(a);
+    return a.indexes.empty() ? top_physical(a) : end_indexed(a, true);
   }
 
   Status go_bottom(AreaState& a) {
@@ -339,7 +326,7 @@ struct RecordStore::Impl {
     if (!s.ok()) return s;
     a.bof = false;
     a.eof = false;
-    return a.indexes.empty() ? bottom_physical(a) : bottom_indexed(a);
+    return a.indexes.empty() ? bottom_physical(a) : end_indexed(a, false);
   }
 
   Status skip(AreaState& a, long n) {
