@@ -1,20 +1,22 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README, `make run` and `make test`, and installing.
 #
-# build/ holds the programs alone (no test libraries, warnings not errors): `make build`
-# and `make run` share it. The test builds treat warnings as errors and keep folders of
-# their own.
+# build/ holds the programs alone (no test libraries, warnings not errors): `make build`,
+# `make run`, `make install` and `make deb` share it. The test builds treat warnings as
+# errors and keep folders of their own.
 BUILD      ?= build
 BUILD_TEST ?= build-test
 BUILD_SAN  ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 CMAKE_GEN  := -G Ninja
 CHECKED    := -DKD_WERROR=ON
 CXX_SOURCES = find app screen data flows platform testing tools tests bench \
                 -name '*.h' -o -name '*.cc'
 
-.PHONY: all deps deps-test build run test test-plain test-asan fuzz bench \
+.PHONY: all deps deps-test build run install deb test test-plain test-asan fuzz bench \
         format format-check clean
 
 all: build
@@ -32,6 +34,15 @@ build: deps
 # Starts Kardolin in demo/, made with a sample address book on the first run.
 run: build
 	@tools/run-demo.sh $(BUILD)
+
+# Installs under $(PREFIX) (below $(DESTDIR) when given): the two programs, their manual
+# pages and the README.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, written into $(BUILD)/.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 test: deps-test fuzz test-plain test-asan
 
