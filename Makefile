@@ -16,8 +16,8 @@ CHECKED    := -DKD_WERROR=ON
 CXX_SOURCES = find app screen data flows platform testing tools tests bench \
                 -name '*.h' -o -name '*.cc'
 
-.PHONY: all deps deps-test build run install deb test test-plain test-asan fuzz bench \
-        format format-check clean
+.PHONY: all deps deps-test deps-deb build run install deb test test-plain test-asan fuzz \
+        bench format format-check clean
 
 all: build
 
@@ -26,6 +26,9 @@ deps:
 
 deps-test:
 	@tools/install-deps.sh test
+
+deps-deb:
+	@tools/install-deps.sh deb
 
 build: deps
 	@cmake $(CMAKE_GEN) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKD_TESTS=OFF >/dev/null
@@ -41,7 +44,7 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, written into $(BUILD)/.
-deb: build
+deb: deps-deb build
 	cd $(BUILD) && cpack -G DEB
 
 test: deps-test fuzz test-plain test-asan

@@ -4,6 +4,7 @@
 #
 #   tools/install-deps.sh run     building the two programs and running them (`make run`)
 #   tools/install-deps.sh test    that, plus the tests, fuzzing, benchmarks and format check
+#   tools/install-deps.sh deb     building, plus what `make deb` runs (dpkg-shlibdeps, file)
 #   tools/install-deps.sh --list NEED      prints every package of NEED, one line
 #   tools/install-deps.sh --missing NEED   prints those of NEED not installed here, one line
 #
@@ -17,6 +18,7 @@ run_packages=(
   libncurses-dev
   libicu-dev libcli11-dev nlohmann-json3-dev
 )
+deb_packages=(dpkg-dev file)
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format
@@ -25,7 +27,7 @@ test_packages=(
 )
 
 usage() {
-  echo "usage: tools/install-deps.sh [--list | --missing] run|test" >&2
+  echo "usage: tools/install-deps.sh [--list | --missing] run|test|deb" >&2
   exit 2
 }
 
@@ -38,6 +40,7 @@ esac
 case "$1" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  deb) packages=("${run_packages[@]}" "${deb_packages[@]}") ;;
   *) usage ;;
 esac
 
