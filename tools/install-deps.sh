@@ -59,13 +59,13 @@ if [ "$mode" = missing ]; then
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-command="apt-get install -y --no-install-recommends ${missing[*]}"
+install_line="apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
 elif command -v sudo >/dev/null 2>&1; then
   sudo=(sudo)
 else
-  echo "install-deps: missing packages; as root run: $command" >&2
+  echo "install-deps: missing packages; as root run: $install_line" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
