@@ -8,6 +8,7 @@
 #include "data/rebuild.h"
 #include "data/tables.h"
 #include "platform/record_store/atomic_file.h"
+#include "platform/record_store/file_names.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/date.h"
 #include "screen/session.h"
@@ -16,23 +17,6 @@
 
 namespace kd::interchange {
 namespace {
-
-// The file of that name in `folder`, matched without regard to case, else the name as
-// given there.
-std::filesystem::path file_in(const std::filesystem::path& folder, std::string_view name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string candidate = entry.path().filename().string();
-    if (candidate.size() == name.size() &&
-        std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) ==
-                 std::toupper(static_cast<unsigned char>(b));
-        })) {
-      return entry.path();
-    }
-  }
-  return folder / name;
-}
 
 void put_u16(std::string& out, std::size_t at, std::size_t v) {
   out[at] = static_cast<char>(v & 0xFF);
@@ -180,7 +164,7 @@ void Book::add(const std::vector<Values>& records) {
   const bool existed = has_address_table();
   const std::vector<FieldInfo> fields = existed ? this->fields() : default_address_fields();
   const std::string date = today();
-  const std::filesystem::path target = file_in(folder_, kAddressTable);
+  const std::filesystem::path target = resolve_file(folder_, kAddressTable);
   const WriteHook no_hook;
   AtomicFile file(target, std::string(kAddressTable), "import", &no_hook);
   auto check = [](Status st) {

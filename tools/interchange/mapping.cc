@@ -91,11 +91,10 @@ std::optional<NorthAmerican> north_american(std::string_view written) {
 std::optional<std::string> revision_date(std::string_view text) {
   std::string digits;
   for (char c : text) {
-    if (c == 'T' || c == 't' || c == ' ') break;
     if (c >= '0' && c <= '9') {
       digits += c;
-    } else if (c != '-') {
-      return std::nullopt;
+    } else if (c != '-' || digits.size() >= 8) {
+      break;  // a time may follow the date ("T1200", LDAP's "101500Z")
     }
   }
   if (digits.size() < 8) return std::nullopt;

@@ -183,13 +183,15 @@ Property parse_property(const LogicalLine& l) {
       continue;
     }
     const std::string key = to_upper(trim_blanks(param.substr(0, eq)));
-    for (std::string_view v : split_outside_quotes(param.substr(eq + 1), ',')) {
-      const std::string value = unquote(trim_blanks(v));
-      if (key == "TYPE") {
-        p.types.push_back(to_lower(value));
-      } else {
-        p.params.emplace_back(key, value);
+    if (key == "TYPE") {  // TYPE=home,voice and TYPE="home,voice" alike
+      const std::string types = unquote(trim_blanks(param.substr(eq + 1)));
+      for (std::string_view t : split_outside_quotes(types, ',')) {
+        p.types.push_back(to_lower(unquote(trim_blanks(t))));
       }
+      continue;
+    }
+    for (std::string_view v : split_outside_quotes(param.substr(eq + 1), ',')) {
+      p.params.emplace_back(key, unquote(trim_blanks(v)));
     }
   }
   if (p.param("PREF").size() > 0) p.types.push_back("pref");
