@@ -21,9 +21,4 @@ Widths widths_of(const std::vector<FieldInfo>& fields) {
 
 Widths default_widths() { return widths_of(default_address_fields()); }
 
-std::string_view trimmed(std::string_view bytes) {
-  const std::size_t end = bytes.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 1);
-}
-
 }  // namespace kd::interchange

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,7 +78,18 @@ std::optional<Field> field_named(std::string_view upper_case_name);
 Widths widths_of(const std::vector<FieldInfo>& fields);
 Widths default_widths();
 
-// `bytes` without trailing blanks.
-std::string_view trimmed(std::string_view bytes);
+// `bytes` without trailing blanks (eight at a time: most of a record is padding).
+inline std::string_view trimmed(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  while (n >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + n - 8, 8);
+    if (word != kBlanks) break;
+    n -= 8;
+  }
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return bytes.substr(0, n);
+}
 
 }  // namespace kd::interchange

@@ -84,16 +84,22 @@ int find_entries(const FindRequest& request, std::ostream& out, std::ostream& er
   const Cp437Fold& fold = Cp437Fold::get();
   std::array<std::size_t, kFieldCount> offsets{};
   std::vector<Values> found;
-  std::string folded;
+  // Each record's fields folded into one buffer, a separator between fields (a word
+  // matches within one field).
+  std::size_t record_text = 0;
+  for (int f = 0; f < kFieldCount; ++f) record_text += static_cast<std::size_t>(widths[f]) + 1;
+  std::string buffer(record_text * Cp437Fold::kMaxFolded, '\0');
   std::string phones;
   book.each_raw(offsets, [&](std::uint32_t, std::string_view record) {
-    folded.clear();
-    phones.clear();
+    char* end = buffer.data();
     for (int f = 0; f < kFieldCount; ++f) {
       if (f == kCommon || widths[f] == 0) continue;
-      fold.append(record.substr(offsets[f], static_cast<std::size_t>(widths[f])), folded);
-      folded += '\x01';  // a word matches within one field
+      end =
+          fold.append(trimmed(record.substr(offsets[f], static_cast<std::size_t>(widths[f]))), end);
+      *end++ = '\x01';
     }
+    const std::string_view folded(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    phones.clear();
     for (int n = 0; n < kPhones; ++n) {
       for (Field f : {phone_area(n), phone_exchange(n), phone_number(n)}) {
         if (widths[f] == 0) continue;
@@ -104,7 +110,7 @@ int find_entries(const FindRequest& request, std::ostream& out, std::ostream& er
       phones += '|';
     }
     for (const Word& w : words) {
-      if (folded.find(w.folded) != std::string::npos) continue;
+      if (folded.find(w.folded) != std::string_view::npos) continue;
       if (!w.digits.empty() && phones.find(w.digits) != std::string::npos) continue;
       return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,18 +39,28 @@ std::string fold_utf8(std::string_view utf8);
 class Cp437Fold {
  public:
   static const Cp437Fold& get();
-  // Appends the folded form of `bytes` to `out`.
-  void append(std::string_view bytes, std::string& out) const {
+  // The most bytes one code page 437 byte folds to.
+  static constexpr std::size_t kMaxFolded = 8;
+  // Writes the folded form of `bytes` at `out`, which has room for kMaxFolded bytes per
+  // byte of `bytes`; returns the end of what was written.
+  char* append(std::string_view bytes, char* out) const {
     for (char c : bytes) {
       const Entry& e = table_[static_cast<std::uint8_t>(c)];
-      out.append(e.text, e.size);
+      std::memcpy(out, e.text, kMaxFolded);  // whole entries: one fixed-size copy each
+      out += e.size;
     }
+    return out;
+  }
+  void append(std::string_view bytes, std::string& out) const {
+    const std::size_t used = out.size();
+    out.resize(used + bytes.size() * kMaxFolded);
+    out.resize(static_cast<std::size_t>(append(bytes, out.data() + used) - out.data()));
   }
 
  private:
   Cp437Fold();
   struct Entry {
-    char text[7] = {};
+    char text[kMaxFolded] = {};
     std::uint8_t size = 0;
   };
   Entry table_[256];
