@@ -31,7 +31,7 @@ std::string at(const std::vector<std::string>& rows, int row, std::size_t size) 
 
 bool card_shows_imported(const std::vector<std::string>& rows) {
   return at(rows, 5, 11) == "Zylberstein" && at(rows, 4, 5) == "Ruth\u00e9" &&
-         at(rows, 3, 15) == "Quilt & Thread";
+         at(rows, 3, 14) == "Quilt & Thread";
 }
 
 TEST(ImportE2e, AnImportedEntryIsFoundByLastNameAndByCategory) {
