@@ -155,7 +155,7 @@ TEST(Mapping, EveryFormatBringsOddValuesBackExactly) {
         const Mapped m = map(back[i]);
         for (int field = 0; field < kCommon; ++field) {
           EXPECT_EQ(m.values[field], want[field])
-              << "format " << static_cast<int>(f) << " record " << i << " " << kFieldNames[field];
+              << "format " << static_cast<int>(f) << " record " << i << " " << field_name(field);
         }
       }
     }

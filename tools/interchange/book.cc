@@ -103,23 +103,25 @@ void Book::open_address_table() {
   store_.open_table(kAddressTable);
   fields_ = store_.fields();
   offsets_ = {};
+  slots_.clear();
   for (const FieldInfo& f : fields_) {
-    if (const auto known = field_named(f.name)) offsets_[*known] = store_.field_offset(f.name);
+    if (const auto known = field_named(f.name)) {
+      offsets_[*known] = store_.field_offset(f.name);
+      slots_.push_back({*known, offsets_[*known], static_cast<std::size_t>(f.width)});
+    }
   }
   open_ = true;
 }
 
 Values Book::values_of(std::string_view record) const {
   Values v;
-  for (const FieldInfo& f : fields_) {
-    const auto known = field_named(f.name);
-    if (!known) continue;
-    std::string_view bytes = record.substr(offsets_[*known], static_cast<std::size_t>(f.width));
-    if (*known == kCommon) {
+  for (const Slot& slot : slots_) {
+    std::string_view bytes = record.substr(slot.offset, slot.width);
+    if (slot.field == kCommon) {
       const auto first = bytes.find_first_not_of(' ');
       bytes = first == std::string_view::npos ? std::string_view() : bytes.substr(first);
     }
-    v[*known] = std::string(trimmed(bytes));
+    v[slot.field] = std::string(trimmed(bytes));
   }
   return v;
 }
@@ -148,7 +150,7 @@ void Book::each_by_company(const std::function<void(const Values&)>& visit) {
   store_.close_indexes();
 }
 
-void Book::each_raw(std::array<std::size_t, kFieldCount>& offsets,
+void Book::each_raw(Offsets& offsets,
                     const std::function<void(std::uint32_t, std::string_view)>& visit) {
   if (!has_address_table()) return;
   open_address_table();

@@ -35,7 +35,7 @@ class Book {
   void each_by_company(const std::function<void(const Values&)>& visit);
   // The raw bytes of every record not marked deleted (deletion byte first), for a fast
   // scan; `offsets` receives where each known field begins (0 when the table lacks it).
-  void each_raw(std::array<std::size_t, kFieldCount>& offsets,
+  void each_raw(Offsets& offsets,
                 const std::function<void(std::uint32_t recno, std::string_view)>& visit);
 
   // Adds `records` to the address table all at once: the whole new table (old records
@@ -58,7 +58,14 @@ class Book {
   RecordStore store_;
   bool open_ = false;
   std::vector<FieldInfo> fields_;
-  std::array<std::size_t, kFieldCount> offsets_{};
+  Offsets offsets_{};
+  // The known fields of the table: where each one's bytes are in a record.
+  struct Slot {
+    Field field;
+    std::size_t offset;
+    std::size_t width;
+  };
+  std::vector<Slot> slots_;
   bool company_order_by_name_ = true;
 };
 

@@ -520,6 +520,19 @@ std::vector<Entry> read_csv(std::string_view bytes, const std::string& source) {
   return entries;
 }
 
+std::vector<Entry> read_own_csv_rows(std::string_view rows, const std::string& source) {
+  static const std::vector<Column> columns = [] {
+    std::vector<Column> c;
+    const std::string header = csv_header();
+    const std::vector<Row> header_rows = parse_rows(header, ',');
+    for (const std::string& h : header_rows.at(0).fields) c.push_back(classify(h));
+    return c;
+  }();
+  std::vector<Entry> entries;
+  for (const Row& row : parse_rows(rows, ',')) entries.push_back(read_row(columns, row, source));
+  return entries;
+}
+
 std::string csv_header() {
   return "First Name,Last Name,Organization Name,Labels,Notes,Phone 1 - Label,Phone 1 - Value,"
          "Phone 2 - Label,Phone 2 - Value,Phone 3 - Label,Phone 3 - Value,Address 1 - Label,"

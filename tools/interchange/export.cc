@@ -101,8 +101,7 @@ int export_vdir(Book& book, const std::filesystem::path& target, VcardVersion ve
   EntryWriter writer(Format::kVdir, version, book.widths(), today());
   std::size_t count = 0;
   std::string failed;
-  bool by_name = true;
-  Occurrences occurrences(by_name);
+  Occurrences occurrences(true);
   book.each_by_company([&](const Values& v) {
     if (!failed.empty()) return;
     if (count == 0 && !book.company_order_by_name()) occurrences = Occurrences(false);

@@ -6,7 +6,7 @@ namespace kd::interchange {
 
 std::optional<Field> field_named(std::string_view upper_case_name) {
   for (int f = 0; f < kFieldCount; ++f) {
-    if (kFieldNames[f] == upper_case_name) return static_cast<Field>(f);
+    if (field_name(f) == upper_case_name) return static_cast<Field>(f);
   }
   return std::nullopt;
 }

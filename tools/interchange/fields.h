@@ -69,10 +69,22 @@ constexpr Field phone_note(int n) { return static_cast<Field>(kPh1Note + 4 * n);
 constexpr Field key_field(int n) { return static_cast<Field>(kKey1 + n); }
 constexpr Field note_field(int n) { return static_cast<Field>(kNote1 + n); }
 
-using Values = std::array<std::string, kFieldCount>;
+// One item per field of the default layout, indexed by Field.
+template <typename T>
+struct PerField {
+  std::array<T, kFieldCount> items{};
+  T& operator[](int f) { return items[static_cast<std::size_t>(f)]; }
+  const T& operator[](int f) const { return items[static_cast<std::size_t>(f)]; }
+  friend bool operator==(const PerField&, const PerField&) = default;
+};
 
+using Values = PerField<std::string>;
 // The width of each field in a table; 0 where the table lacks the field.
-using Widths = std::array<int, kFieldCount>;
+using Widths = PerField<int>;
+// Where each field's bytes begin in a record.
+using Offsets = PerField<std::size_t>;
+
+inline std::string_view field_name(int f) { return kFieldNames[static_cast<std::size_t>(f)]; }
 
 std::optional<Field> field_named(std::string_view upper_case_name);
 Widths widths_of(const std::vector<FieldInfo>& fields);

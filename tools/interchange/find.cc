@@ -82,7 +82,7 @@ int find_entries(const FindRequest& request, std::ostream& out, std::ostream& er
   }
   const Widths widths = book.widths();
   const Cp437Fold& fold = Cp437Fold::get();
-  std::array<std::size_t, kFieldCount> offsets{};
+  Offsets offsets{};
   std::vector<Values> found;
   // Each record's fields folded into one buffer, a separator between fields (a word
   // matches within one field).

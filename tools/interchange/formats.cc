@@ -27,7 +27,7 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t seed) {
 std::string json_line(const Values& v) {
   nlohmann::ordered_json j;
   for (int f = 0; f < kFieldCount; ++f) {
-    const std::string name(kFieldNames[f]);
+    const std::string name(field_name(f));
     if (f == kCommon) {
       j[name] = v[f].empty() ? 0 : std::stoll(v[f]);
     } else if (f == kUpdated) {
@@ -109,10 +109,11 @@ std::string EntryWriter::entry(const Values& values, const std::string& uid) {
   std::string text = native(e);
   // Read back as the import reads it; what does not come back exactly is written again
   // with exact values.
-  std::string readable = format_ == Format::kCsv ? csv_header() + text : text;
-  if (format_ == Format::kAbook) readable = abook_preamble() + text;
   const std::vector<Entry> back =
-      read_entries(format_ == Format::kVdir ? Format::kVcard : format_, readable, "");
+      format_ == Format::kCsv ? read_own_csv_rows(text, "")
+      : format_ == Format::kAbook
+          ? read_abook(abook_preamble() + text, "")
+          : read_entries(format_ == Format::kVdir ? Format::kVcard : format_, text, "");
   if (back.size() == 1) {
     add_exact(e, values, map_entry(back[0], widths_, today_).values);
   } else {

@@ -111,7 +111,7 @@ std::string entry_title(const Entry& e, const Values& v) {
 void print_fields(std::ostream& out, const Values& v) {
   for (int f = 0; f < kFieldCount; ++f) {
     if (f == kCommon || v[f].empty()) continue;
-    std::string name(kFieldNames[f]);
+    std::string name(field_name(f));
     name.resize(10, ' ');
     out << "    " << name << ' ' << shown_cp437(v[f]) << '\n';
   }

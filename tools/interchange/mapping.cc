@@ -144,7 +144,7 @@ class Mapper {
     if (v.empty()) return;
     if (widths_[f] == 0) {
       left_out(f, std::string(what) + " " + quoted_utf8(v) + " (the table has no " +
-                      std::string(kFieldNames[f]) + " field)");
+                      std::string(field_name(f)) + " field)");
       return;
     }
     bool changed = false;
@@ -358,7 +358,7 @@ class Mapper {
         continue;
       }
       const Field f = note_field(static_cast<int>(next++));
-      remark(f, "moved to a note: " + quoted_utf8(text) + " to " + std::string(kFieldNames[f]));
+      remark(f, "moved to a note: " + quoted_utf8(text) + " to " + std::string(field_name(f)));
       put(f, text, "note");
     }
   }
@@ -517,7 +517,7 @@ Entry entry_of(const Values& v) {
 void add_exact(Entry& entry, const Values& original, const Values& again) {
   for (int f = 0; f < kFieldCount; ++f) {
     if (f == kCommon || original[f] == again[f]) continue;
-    entry.exact.emplace_back(std::string(kFieldNames[f]), cp437_to_utf8(original[f]));
+    entry.exact.emplace_back(std::string(field_name(f)), cp437_to_utf8(original[f]));
   }
 }
 
