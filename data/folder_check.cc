@@ -14,6 +14,7 @@
 #include "data/link_number.h"
 #include "data/tables.h"
 #include "platform/record_store/ntx_index.h"
+#include "platform/terminal/cp437.h"
 #include "screen/scroll_pad.h"
 
 namespace kd {
@@ -44,12 +45,11 @@ class Findings {
   std::uint64_t count_ = 0;
 };
 
+// Bytes of a field or key in a message: quoted, trailing blanks removed, each byte as its
+// code page 437 glyph, so that no control or escape sequence from a file reaches a terminal.
 std::string shown(std::string_view bytes) {
   const std::size_t end = bytes.find_last_not_of(' ');
-  std::string out = "\"";
-  out += bytes.substr(0, end == std::string_view::npos ? 0 : end + 1);
-  out += '"';
-  return out;
+  return "\"" + cp437_to_utf8(bytes.substr(0, end == std::string_view::npos ? 0 : end + 1)) + '"';
 }
 
 // Expressions are compared as the index header is read: without regard to case and
@@ -163,7 +163,7 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
   const std::string stored = normal_expression(index->expression());
   if (std::none_of(expressions.begin(), expressions.end(),
                    [&](std::string_view e) { return normal_expression(e) == stored; })) {
-    problem("built on \"" + index->expression() + "\", expected \"" +
+    problem("built on " + shown(index->expression()) + ", expected \"" +
             std::string(expressions.front()) + "\"");
     return;
   }

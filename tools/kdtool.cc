@@ -3,16 +3,20 @@
 //   kdtool sample DIR --n N [--seed S] [--force]
 //   kdtool reindex DIR
 //   kdtool check DIR
+//   kdtool import DIR FILE... [--format F] [--dry-run] [--skip-duplicates]
+//   kdtool export DIR [--format F] [--vcard-version V] [--output PATH]
+//   kdtool find DIR WORDS... [--format json|vcard]
 //
-// Exit status: 0 done (check: the folder is in line), 1 a failure or, for check, a folder
-// out of line, 2 a wrong command line. Messages go to standard error.
-#include <charconv>
-#include <csignal>
+// Exit status: 0 done (check: the folder is in line; find: something matched), 1 a
+// failure, a folder out of line or (find) nothing matched, 2 a wrong command line.
+// Messages go to standard error; nothing read from a file reaches the terminal raw.
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <optional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,76 +27,111 @@
 #include "data/tables.h"
 #include "platform/record_store/record_store.h"
 #include "screen/session.h"
+#include "tools/interchange/commands.h"
+#include "tools/interchange/signals_held.h"
+#include "tools/interchange/text.h"
 #include "tools/kdtool_headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kd::interchange::shown_utf8;
 
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 // The largest book the default link number field (7 digits) can number.
-constexpr std::uint64_t kMaxEntries = 9'999'999;
+constexpr std::int64_t kMaxEntries = 9'999'999;
 
-constexpr std::string_view kHelp =
-    "Usage: kdtool COMMAND DIR [OPTIONS]\n"
-    "Works on the Kardolin address book in folder DIR (KD_DATA.DAT, KD_KEY.DAT and the\n"
-    "five .NTX index files).\n"
-    "\n"
-    "Commands:\n"
+constexpr std::string_view kSampleHelp =
     "  sample DIR --n N [--seed S] [--force]\n"
     "      Writes a fictional address book of N entries (0 to 9999999) into DIR, made\n"
     "      from seed S (default 1; the same seed gives the same book), then builds its\n"
     "      keyword table and indexes. DIR is created if missing. A folder that already\n"
-    "      holds an address book is refused unless --force is given (it is replaced).\n"
+    "      holds an address book is refused unless --force is given (it is replaced).\n";
+constexpr std::string_view kReindexHelp =
     "  reindex DIR\n"
     "      Runs the rebuild that follows a deletion: removes records marked deleted,\n"
     "      renumbers the link numbers, builds all five indexes and derives the keyword\n"
     "      table afresh (making KD_KEY.DAT if it is missing). Brings any folder back in\n"
-    "      line.\n"
+    "      line.\n";
+constexpr std::string_view kCheckHelp =
     "  check DIR\n"
     "      Verifies both tables and all five indexes against each other and lists what\n"
-    "      is out of line. Changes nothing.\n"
-    "  --help\n"
-    "      Shows this text.\n"
-    "\n"
-    "A folder in use by a running Kardolin is refused.\n"
-    "Exit status: 0 done (check: everything agrees); 1 a failure, or check found the\n"
-    "folder out of line; 2 a wrong command line.\n";
+    "      is out of line. Changes nothing; 'kdtool reindex DIR' puts a folder right.\n";
+constexpr std::string_view kImportHelp =
+    "  import DIR FILE... [--format auto|vcard|csv|ldif|abook] [--dry-run]\n"
+    "                     [--skip-duplicates]\n"
+    "      Adds the contacts of each FILE to the book in DIR: vCard 2.1, 3.0 and 4.0;\n"
+    "      CSV from Google Contacts, Outlook, Thunderbird or 'kdtool export'; LDIF as\n"
+    "      Thunderbird writes it; abook's addressbook file. The format is told by the\n"
+    "      file's name and first line unless --format names it. Each contact is fitted\n"
+    "      to the book's fields as the new-name form stores an entry (text in code page\n"
+    "      437, other characters transliterated; e-mail, web address, birthday and\n"
+    "      further numbers on free note lines). A report lists every value that was\n"
+    "      shortened, moved to a note, transliterated or left out, and the entries that\n"
+    "      look like duplicates (same name and company, or the same telephone digits);\n"
+    "      --skip-duplicates leaves those out. --dry-run prints the report and the\n"
+    "      entries as they would be stored, and writes nothing. All or nothing: a file\n"
+    "      that cannot be read leaves the book as it was. DIR and its tables are made\n"
+    "      when missing.\n";
+constexpr std::string_view kExportHelp =
+    "  export DIR [--format vcard|csv|ldif|abook|json|vdir] [--vcard-version 4.0|3.0]\n"
+    "             [--output PATH]\n"
+    "      Writes the whole book in company order, in UTF-8: vCard (4.0 unless\n"
+    "      --vcard-version 3.0; each card's UID stays the same while its name and\n"
+    "      company do), CSV that Google Contacts and Outlook import, LDIF that\n"
+    "      Thunderbird imports, abook's addressbook file, JSON with every field, or\n"
+    "      vdir: one .vcf file per entry in the folder PATH. The default format is\n"
+    "      vcard. Without --output the export goes to standard output; a file or\n"
+    "      folder is written beside PATH and put in its place when complete.\n";
+constexpr std::string_view kFindHelp =
+    "  find DIR WORDS... [--format json|vcard]\n"
+    "      Lists the entries in which every word occurs in some field, without regard\n"
+    "      to case or accents ('muller' finds 'Müller'); a number is also compared\n"
+    "      with the telephone numbers by its digits. One aligned line per entry in\n"
+    "      company order, or JSON or vCard 4.0 for scripts. Exit status 0 when it lists\n"
+    "      something, 1 when nothing matches.\n";
+
+std::string full_help() {
+  std::string text =
+      "Usage: kdtool COMMAND DIR [OPTIONS]\n"
+      "Works on the Kardolin address book in folder DIR (KD_DATA.DAT, KD_KEY.DAT and the\n"
+      "five .NTX index files).\n"
+      "\n"
+      "Commands:\n";
+  for (std::string_view part :
+       {kSampleHelp, kReindexHelp, kCheckHelp, kImportHelp, kExportHelp, kFindHelp}) {
+    text += part;
+  }
+  text +=
+      "  --help\n"
+      "      Shows this text; 'kdtool COMMAND --help' shows one command's.\n"
+      "\n"
+      "A folder in use by a running Kardolin is refused.\n"
+      "Exit status: 0 done (check: everything agrees; find: something matched); 1 a\n"
+      "failure, check found the folder out of line, or find matched nothing; 2 a wrong\n"
+      "command line.\n";
+  return text;
+}
+
+std::string command_help(std::string_view command) {
+  static const std::map<std::string_view, std::string_view> parts = {
+      {"sample", kSampleHelp}, {"reindex", kReindexHelp}, {"check", kCheckHelp},
+      {"import", kImportHelp}, {"export", kExportHelp},   {"find", kFindHelp}};
+  std::string text = "Usage: kdtool ";
+  text += std::string(parts.at(command)).substr(2);
+  text +=
+      "\nSee 'kdtool --help' for every command; 'kdtool reindex DIR' rebuilds a folder's\n"
+      "keyword table and indexes.\n";
+  return text;
+}
 
 int usage_error(std::string_view what) {
-  std::cerr << "kdtool: " << what << "\nTry 'kdtool --help'.\n";
+  std::cerr << "kdtool: " << shown_utf8(what) << "\nTry 'kdtool --help'.\n";
   return kUsage;
 }
-
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
-// Termination signals wait while files are being rewritten: a rebuild finishes before
-// the program ends, and a signal that came meanwhile takes effect afterwards.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    sigaddset(&set_, SIGHUP);
-    sigprocmask(SIG_BLOCK, &set_, &old_);
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-
- private:
-  sigset_t set_{};
-  sigset_t old_{};
-};
 
 void throw_on_failure(kd::RecordStore& store) {
   store.set_failure_handler([](const kd::Status& st) { throw kd::StoreError{st}; });
@@ -121,7 +160,7 @@ std::uint32_t reindex(const fs::path& dir) {
   }
   open_book(store);
   {
-    const SignalsHeld held;
+    const kd::interchange::SignalsHeld held;
     kd::after_delete_rebuild(session);
     store.close_all();
   }
@@ -135,33 +174,35 @@ bool is_folder(const fs::path& dir) {
   return fs::is_directory(dir, ec);
 }
 
+std::string shown_path(const fs::path& p) { return shown_utf8(p.string()); }
+
 int run_reindex(const fs::path& dir) {
   if (!is_folder(dir)) {
-    std::cerr << "kdtool: " << dir.string() << ": no such folder\n";
+    std::cerr << "kdtool: " << shown_path(dir) << ": no such folder\n";
     return kFailed;
   }
   const std::uint32_t records = reindex(dir);
-  std::cout << dir.string() << ": " << records << " records, all five indexes and the keyword "
+  std::cout << shown_path(dir) << ": " << records << " records, all five indexes and the keyword "
             << "table rebuilt\n";
   return kOk;
 }
 
 int run_check(const fs::path& dir) {
   if (!is_folder(dir)) {
-    std::cerr << "kdtool: " << dir.string() << ": no such folder\n";
+    std::cerr << "kdtool: " << shown_path(dir) << ": no such folder\n";
     return kFailed;
   }
   kd::RecordStore store(dir);
   throw_on_failure(store);
   const kd::FolderCheck result = kd::check_folder(store);
   if (result.ok()) {
-    std::cout << dir.string() << ": both tables and all five indexes agree (" << result.records
+    std::cout << shown_path(dir) << ": both tables and all five indexes agree (" << result.records
               << " records, " << result.keyword_entries << " keyword entries)\n";
     return kOk;
   }
-  for (const std::string& p : result.problems) std::cerr << "kdtool: " << p << '\n';
-  std::cerr << "kdtool: " << dir.string() << " is out of line; 'kdtool reindex " << dir.string()
-            << "' rebuilds it\n";
+  for (const std::string& p : result.problems) std::cerr << "kdtool: " << shown_utf8(p) << '\n';
+  std::cerr << "kdtool: " << shown_path(dir) << " is out of line; 'kdtool reindex "
+            << shown_path(dir) << "' rebuilds it\n";
   return kFailed;
 }
 
@@ -169,93 +210,143 @@ int run_sample(const fs::path& dir, std::uint64_t entries, std::uint64_t seed, b
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!is_folder(dir)) {
-    std::cerr << "kdtool: " << dir.string() << ": cannot create the folder"
+    std::cerr << "kdtool: " << shown_path(dir) << ": cannot create the folder"
               << (ec ? ": " + ec.message() : std::string()) << '\n';
     return kFailed;
   }
   if (!force) {
     const kd::RecordStore probe(dir);
     if (probe.table_exists(kd::kAddressTable) || probe.table_exists(kd::kKeywordTable)) {
-      std::cerr << "kdtool: " << dir.string()
+      std::cerr << "kdtool: " << shown_path(dir)
                 << " already holds an address book; give --force to replace it\n";
       return kFailed;
     }
   }
   kd::write_sample_book(dir, static_cast<std::uint32_t>(entries), seed);
   const std::uint32_t records = reindex(dir);
-  std::cout << dir.string() << ": sample address book of " << records << " entries written\n";
+  std::cout << shown_path(dir) << ": sample address book of " << records << " entries written\n";
   return kOk;
 }
 
-int run(const std::vector<std::string_view>& args) {
-  if (args.empty()) return usage_error("no command given");
-  const std::string_view command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kHelp;
+kd::interchange::Format format_named(const std::string& name) {
+  using kd::interchange::Format;
+  static const std::map<std::string, Format> formats = {
+      {"auto", Format::kAuto}, {"vcard", Format::kVcard}, {"csv", Format::kCsv},
+      {"ldif", Format::kLdif}, {"abook", Format::kAbook}, {"json", Format::kJson},
+      {"vdir", Format::kVdir}};
+  return formats.at(name);
+}
+
+int run(int argc, char** argv) {
+  // Help is answered before anything else on the line is judged.
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  for (std::string_view a : args) {
+    if (a != "--help" && a != "-h" && !(a == "help" && args.size() == 1)) continue;
+    for (std::string_view command : {"sample", "reindex", "check", "import", "export", "find"}) {
+      if (!args.empty() && args[0] == command) {
+        std::cout << command_help(command);
+        return kOk;
+      }
+    }
+    std::cout << full_help();
     return kOk;
   }
-  if (command != "sample" && command != "reindex" && command != "check") {
-    return usage_error("unknown command '" + std::string(command) + "'");
-  }
-  std::optional<fs::path> dir;
-  std::optional<std::uint64_t> entries;
+
+  CLI::App app{"The companion command for a Kardolin address book", "kdtool"};
+  app.set_help_flag();
+  app.require_subcommand(1);
+  std::string dir;
+
+  CLI::App* sample = app.add_subcommand("sample");
+  std::int64_t entries = 0;
   std::uint64_t seed = 1;
   bool force = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kHelp;
-      return kOk;
-    }
-    const bool sample = command == "sample";
-    if (sample && (a == "--n" || a == "--seed")) {
-      if (i + 1 == args.size()) return usage_error(std::string(a) + " needs a number");
-      const auto value = parse_count(args[++i]);
-      if (!value) {
-        return usage_error(std::string(a) + " needs a whole number, not '" + std::string(args[i]) +
-                           "'");
-      }
-      if (a == "--n") {
-        entries = *value;
-      } else {
-        seed = *value;
-      }
-      continue;
-    }
-    if (sample && a == "--force") {
-      force = true;
-      continue;
-    }
-    if (a.starts_with("-") && a.size() > 1) {
-      return usage_error("unknown option '" + std::string(a) + "' for " + std::string(command));
-    }
-    if (dir) return usage_error("more than one folder given");
-    dir = fs::path(a);
+  sample->add_option("DIR", dir)->required();
+  sample->add_option("--n", entries)->required()->check(CLI::Range(std::int64_t{0}, kMaxEntries));
+  sample->add_option("--seed", seed);
+  sample->add_flag("--force", force);
+
+  CLI::App* reindex_command = app.add_subcommand("reindex");
+  reindex_command->add_option("DIR", dir)->required();
+  CLI::App* check = app.add_subcommand("check");
+  check->add_option("DIR", dir)->required();
+
+  kd::interchange::ImportRequest import;
+  std::string import_format = "auto";
+  std::vector<std::string> files;
+  CLI::App* import_command = app.add_subcommand("import");
+  import_command->add_option("DIR", dir)->required();
+  import_command->add_option("FILE", files)->required();
+  import_command->add_option("--format", import_format)
+      ->check(CLI::IsMember({"auto", "vcard", "csv", "ldif", "abook"}));
+  import_command->add_flag("--dry-run", import.dry_run);
+  import_command->add_flag("--skip-duplicates", import.skip_duplicates);
+
+  std::string export_format = "vcard";
+  std::string vcard_version = "4.0";
+  std::string output;
+  CLI::App* export_command = app.add_subcommand("export");
+  export_command->add_option("DIR", dir)->required();
+  export_command->add_option("--format", export_format)
+      ->check(CLI::IsMember({"vcard", "csv", "ldif", "abook", "json", "vdir"}));
+  export_command->add_option("--vcard-version", vcard_version)
+      ->check(CLI::IsMember({"4.0", "3.0"}));
+  export_command->add_option("--output", output);
+
+  std::vector<std::string> words;
+  std::string find_format;
+  CLI::App* find = app.add_subcommand("find");
+  find->add_option("DIR", dir)->required();
+  find->add_option("WORDS", words)->required();
+  find->add_option("--format", find_format)->check(CLI::IsMember({"json", "vcard"}));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return usage_error(e.what());
   }
-  if (!dir) return usage_error(std::string(command) + " needs a folder");
-  if (command == "reindex") return run_reindex(*dir);
-  if (command == "check") return run_check(*dir);
-  if (!entries) return usage_error("sample needs --n N");
-  if (*entries > kMaxEntries) {
-    return usage_error("--n must be at most " + std::to_string(kMaxEntries));
+
+  const fs::path folder(dir);
+  if (sample->parsed()) {
+    return run_sample(folder, static_cast<std::uint64_t>(entries), seed, force);
   }
-  return run_sample(*dir, *entries, seed, force);
+  if (reindex_command->parsed()) return run_reindex(folder);
+  if (check->parsed()) return run_check(folder);
+  if (import_command->parsed()) {
+    import.folder = folder;
+    for (const std::string& f : files) import.files.emplace_back(f);
+    import.format = format_named(import_format);
+    return kd::interchange::import_files(import, std::cout, std::cerr);
+  }
+  if (export_command->parsed()) {
+    kd::interchange::ExportRequest request;
+    request.folder = folder;
+    request.format = format_named(export_format);
+    request.version = vcard_version == "3.0" ? kd::interchange::VcardVersion::k30
+                                             : kd::interchange::VcardVersion::k40;
+    if (!output.empty()) request.output = fs::path(output);
+    return kd::interchange::export_book(request, std::cout, std::cerr);
+  }
+  kd::interchange::FindRequest request;
+  request.folder = folder;
+  request.words = words;
+  if (!find_format.empty()) request.format = format_named(find_format);
+  return kd::interchange::find_entries(request, std::cout, std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
-    return run(args);
+    return run(argc, argv);
   } catch (const kd::StoreError& e) {
     if (e.status.kind == kd::FailKind::kInUse) {
       std::cerr << "kdtool: the folder is in use by a running Kardolin (its tables are "
                    "locked); quit Kardolin first\n";
     }
-    std::cerr << "kdtool: " << e.status.message() << '\n';
+    std::cerr << "kdtool: " << shown_utf8(e.status.message()) << '\n';
   } catch (const std::exception& e) {
-    std::cerr << "kdtool: " << e.what() << '\n';
+    std::cerr << "kdtool: " << shown_utf8(e.what()) << '\n';
   }
   return kFailed;
 }

@@ -1,0 +1,6 @@
+// libFuzzer target: the abook reader on any bytes (see interchange_fuzz.h).
+#include "tests/fuzz/interchange_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return kd::interchange::fuzz_reader(kd::interchange::Format::kAbook, data, size);
+}

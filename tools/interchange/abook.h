@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/interchange/entry.h"
+
+// Contacts in abook's "addressbook" file: a [format] section, then one [N] section per
+// contact of "key=value" lines (name, email, address, address2, city, state, zip,
+// country, phone, workphone, fax, mobile, nick, url, notes, anniversary, groups,
+// custom1..custom5). A line outside a section or without "=" is a ParseError naming it.
+//
+// abook has one name line, no organisation, no dates and single-line values: our writer
+// puts what its keys cannot hold exactly into x-kardolin-<field> keys, which our reader
+// takes back.
+namespace kd::interchange {
+
+std::vector<Entry> read_abook(std::string_view bytes, const std::string& source);
+
+std::string abook_preamble();
+// The section of one contact, numbered `index`.
+std::string write_abook(const Entry& entry, std::size_t index);
+
+}  // namespace kd::interchange

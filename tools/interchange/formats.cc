@@ -1,0 +1,148 @@
+#include "tools/interchange/formats.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/terminal/cp437.h"
+#include "tools/interchange/abook.h"
+#include "tools/interchange/codec.h"
+#include "tools/interchange/csv.h"
+#include "tools/interchange/ldif.h"
+#include "tools/interchange/mapping.h"
+
+namespace kd::interchange {
+namespace {
+
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t seed) {
+  std::uint64_t h = seed;
+  for (char c : bytes) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 0x100000001B3ULL;
+  }
+  return h;
+}
+
+std::string json_line(const Values& v) {
+  nlohmann::ordered_json j;
+  for (int f = 0; f < kFieldCount; ++f) {
+    const std::string name(field_name(f));
+    if (f == kCommon) {
+      j[name] = v[f].empty() ? 0 : std::stoll(v[f]);
+    } else if (f == kUpdated) {
+      j[name] = v[f].size() == 8
+                    ? v[f].substr(0, 4) + "-" + v[f].substr(4, 2) + "-" + v[f].substr(6)
+                    : "";
+    } else {
+      j[name] = cp437_to_utf8(v[f]);
+    }
+  }
+  return j.dump();
+}
+
+}  // namespace
+
+Format detect_format(const std::filesystem::path& file, std::string_view bytes) {
+  const std::string ext = to_lower(file.extension().string());
+  if (ext == ".vcf" || ext == ".vcard") return Format::kVcard;
+  if (ext == ".csv") return Format::kCsv;
+  if (ext == ".ldif" || ext == ".ldi") return Format::kLdif;
+  if (file.filename() == "addressbook") return Format::kAbook;
+  std::string_view head = bytes.substr(0, 4096);
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  const std::string first = trim_blanks(head.substr(0, head.find('\n')));
+  if (starts_with_ignoring_case(first, "BEGIN:VCARD")) return Format::kVcard;
+  if (starts_with_ignoring_case(first, "dn:") || starts_with_ignoring_case(first, "version: 1")) {
+    return Format::kLdif;
+  }
+  if (head.find("[format]") != std::string_view::npos || first == "# abook addressbook file") {
+    return Format::kAbook;
+  }
+  return Format::kAuto;
+}
+
+std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source) {
+  switch (format) {
+    case Format::kVcard:
+      return read_vcards(bytes, source);
+    case Format::kCsv:
+      return read_csv(bytes, source);
+    case Format::kLdif:
+      return read_ldif(bytes, source);
+    case Format::kAbook:
+      return read_abook(bytes, source);
+    default:
+      return {};
+  }
+}
+
+EntryWriter::EntryWriter(Format format, VcardVersion version, Widths widths, std::string today)
+    : format_(format), version_(version), widths_(widths), today_(std::move(today)) {}
+
+std::string EntryWriter::begin() const {
+  if (format_ == Format::kCsv) return csv_header();
+  if (format_ == Format::kAbook) return abook_preamble();
+  if (format_ == Format::kJson) return "[\n";
+  return {};
+}
+
+std::string EntryWriter::end() const { return format_ == Format::kJson ? "\n]\n" : ""; }
+
+std::string EntryWriter::native(const Entry& e) const {
+  switch (format_) {
+    case Format::kCsv:
+      return write_csv_row(e);
+    case Format::kLdif:
+      return write_ldif(e);
+    case Format::kAbook:
+      return write_abook(e, count_);
+    default:
+      return write_vcard(e, version_);
+  }
+}
+
+std::string EntryWriter::entry(const Values& values, const std::string& uid) {
+  if (format_ == Format::kJson) return (count_++ > 0 ? ",\n" : "") + json_line(values);
+  Entry e = entry_of(values);
+  e.uid = uid;
+  std::string text = native(e);
+  // Read back as the import reads it; what does not come back exactly is written again
+  // with exact values.
+  const std::vector<Entry> back =
+      format_ == Format::kCsv ? read_own_csv_rows(text, "")
+      : format_ == Format::kAbook
+          ? read_abook(abook_preamble() + text, "")
+          : read_entries(format_ == Format::kVdir ? Format::kVcard : format_, text, "");
+  if (back.size() == 1) {
+    add_exact(e, values, map_entry(back[0], widths_, today_).values);
+  } else {
+    add_exact(e, values, Values{});
+  }
+  if (!e.exact.empty()) text = native(e);
+  ++count_;
+  return text;
+}
+
+std::string uid_key(const Values& v) {
+  std::string key = to_upper(v[kCompany]);
+  key += '\0';
+  key += v[kLastName];
+  key += '\0';
+  key += v[kFirstName];
+  return key;
+}
+
+std::string stable_uid(const Values& v, int occurrence) {
+  const std::string key = uid_key(v) + '\0' + std::to_string(occurrence);
+  const std::uint64_t a = fnv1a(key, 0xCBF29CE484222325ULL);
+  const std::uint64_t b = fnv1a(key, 0x84222325CBF29CE4ULL);
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-%04x-8%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFF),
+                static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
+                static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+  return std::string("urn:uuid:") + text;
+}
+
+}  // namespace kd::interchange

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/interchange/entry.h"
+#include "tools/interchange/fields.h"
+#include "tools/interchange/vcard.h"
+
+// The interchange formats by name: which reader a file needs, and the writer of each
+// export format, one entry at a time.
+namespace kd::interchange {
+
+enum class Format { kAuto, kVcard, kCsv, kLdif, kAbook, kJson, kVdir };
+
+// The format a file's name and first bytes show; kAuto when they show none.
+Format detect_format(const std::filesystem::path& file, std::string_view bytes);
+std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source);
+
+// Writes entries of one export format. Each entry is written so that our import reads
+// back exactly its stored values: what the format's own places cannot carry goes into
+// the format's exact-value fields (see mapping.h, add_exact).
+class EntryWriter {
+ public:
+  // `widths` and `today` are those of the book exported (the import's mapping is run on
+  // each written entry with them).
+  EntryWriter(Format format, VcardVersion version, Widths widths, std::string today);
+
+  std::string begin() const;  // what comes before the first entry
+  std::string entry(const Values& values, const std::string& uid);
+  std::string end() const;  // what comes after the last
+
+ private:
+  std::string native(const Entry& e) const;
+
+  Format format_;
+  VcardVersion version_;
+  Widths widths_;
+  std::string today_;
+  std::size_t count_ = 0;
+};
+
+// A UID that stays the same across exports while the entry's company and names stay the
+// same: made from them and `occurrence`, the number of earlier entries with the same
+// company and names in the export.
+std::string stable_uid(const Values& values, int occurrence);
+
+// The key stable_uid counts occurrences of.
+std::string uid_key(const Values& values);
+
+}  // namespace kd::interchange

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/interchange/entry.h"
+
+// Contacts in LDIF (RFC 2849) as Thunderbird writes and reads them: records separated by
+// blank lines, folded lines, base64 values ("attr:: ..."), Thunderbird's attribute names
+// (givenName, sn, cn, o, telephoneNumber, homePhone, mobile, pager,
+// facsimileTelephoneNumber, the home and work address attributes, description,
+// modifytimestamp). A change record or a line that is not "attribute: value" is a
+// ParseError naming its line.
+//
+// Thunderbird has no keywords and no free telephone descriptions: our writer puts what
+// Thunderbird's attributes cannot hold exactly into x-kardolin-<field> attributes, which
+// Thunderbird ignores and our reader takes back.
+namespace kd::interchange {
+
+std::vector<Entry> read_ldif(std::string_view bytes, const std::string& source);
+
+std::string write_ldif(const Entry& entry);
+
+}  // namespace kd::interchange
