@@ -11,12 +11,15 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
 
 namespace kd::flows_test {
 namespace {
 
+using testing::file_bytes;
 using testing::Picture;
+using testing::trimmed;
 
 constexpr std::uint8_t kCaption = 0x76;   // "GR/W"
 constexpr std::uint8_t kValue = 0x70;     // "N/W": field values, marks, the counter
@@ -31,16 +34,6 @@ constexpr int kKey1Get = 22;  // KEY1's place in the edit order; COMPANY is 0
 constexpr int kGetCount = 31;
 
 constexpr const char* kVertical = "\u2502";
-
-std::string bytes_of(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // One screen row from column `first` to `last` as UTF-8, built cell by cell.
 class Line {
@@ -220,7 +213,7 @@ TEST_P(AddAnswerTest, OlderRecordReachedByPgUpKeepsItsChanges) {
                                           std::string(kLinkIndex),
                                           std::string(kKeywordIndex)};
   std::vector<std::string> before;
-  for (const std::string& f : files) before.push_back(bytes_of(dir / f));
+  for (const std::string& f : files) before.push_back(file_bytes(dir / f));
 
   t.keys({key::kPgUp});
   expect_counter("     12/13");
@@ -238,7 +231,7 @@ TEST_P(AddAnswerTest, OlderRecordReachedByPgUpKeepsItsChanges) {
     }
     // Neither the indexes nor the keyword table were touched.
     for (std::size_t i = 0; i < files.size(); ++i) {
-      EXPECT_EQ(bytes_of(dir / files[i]), before[i]) << files[i];
+      EXPECT_EQ(file_bytes(dir / files[i]), before[i]) << files[i];
     }
   } else {
     EXPECT_EQ(store.reccount(), 13u);

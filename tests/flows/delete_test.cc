@@ -11,20 +11,17 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
 
 namespace kd::flows_test {
 namespace {
 
 using testing::Legend;
+using testing::trimmed;
 
 constexpr std::uint8_t kBlue = 0x71;  // "B/W"
 constexpr std::uint8_t kRed = 0x74;   // "R/W"
-
-std::string trimmed(std::string v) {
-  while (!v.empty() && v.back() == ' ') v.pop_back();
-  return v;
-}
 
 // (link number, keyword, display name)
 using KeywordEntry = std::tuple<int, std::string, std::string>;

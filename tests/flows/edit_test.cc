@@ -12,22 +12,19 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
 
 namespace kd::flows_test {
 namespace {
 
 using testing::Picture;
+using testing::trimmed;
 
 constexpr std::uint8_t kBlue = 0x71;   // "B/W"
 constexpr std::uint8_t kRed = 0x74;    // "R/W"
 constexpr std::uint8_t kBlack = 0x70;  // "N/W"
 constexpr std::uint8_t kGrey = 0x77;   // "W/W", the inside of the boxes
-
-std::string trimmed(std::string v) {
-  while (!v.empty() && v.back() == ' ') v.pop_back();
-  return v;
-}
 
 // Last-name order: Aaron 6, Adams 1, Brown 2, Carter 3, Davis 4, Evans 5. Records 2 and 6
 // share the company "Acme": by company alone 2 comes first, by the full key 6.

@@ -14,28 +14,20 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
 
 namespace kd::flows_test {
 namespace {
 
+using testing::file_bytes;
+using testing::padded;
 constexpr std::uint8_t kHeading = 0x0B;   // "GB+/N"
 constexpr std::uint8_t kFrame = 0x0E;     // "GR+/N"
 constexpr std::uint8_t kText = 0x0F;      // "W+/N"
 constexpr std::uint8_t kField = 0x1E;     // "GR+/B"
 constexpr std::uint8_t kSuccess = 0x0A;   // "G+/N"
 constexpr std::uint8_t kBlinking = 0x8F;  // "W+*/N"
-
-std::string bytes_of(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string pad(std::string_view text, std::size_t width) {
-  std::string out(text);
-  out.resize(width, ' ');
-  return out;
-}
 
 // `n` blank character fields of the delimited format, each after its comma.
 std::string blanks(int n) {
@@ -53,10 +45,11 @@ const std::string kAddressesDelimited =
     "\x1A";
 
 const std::string kAddressesFixed =
-    pad("Cy", 20) + pad("Dow", 25) + pad("Acme", 30) + pad(" 5 Elm", 30) + pad("Unit 2", 30) +
-    pad("", 25 + 20 + 5 + 4) + "\r\n" +  //
-    pad("Ann", 20) + pad("Lee", 25) + pad("Zeta Corp", 30) + pad("1 Main St", 30) + pad("", 30) +
-    pad("Springfield", 25) + pad("IL", 20) + "62701" + pad("", 4) + "\r\n" + "\x1A";
+    padded("Cy", 20) + padded("Dow", 25) + padded("Acme", 30) + padded(" 5 Elm", 30) +
+    padded("Unit 2", 30) + padded("", 25 + 20 + 5 + 4) + "\r\n" +  //
+    padded("Ann", 20) + padded("Lee", 25) + padded("Zeta Corp", 30) + padded("1 Main St", 30) +
+    padded("", 30) + padded("Springfield", 25) + padded("IL", 20) + "62701" + padded("", 4) +
+    "\r\n" + "\x1A";
 
 const std::string kEverythingDelimited =
     "\"\",\"Bob\",\"Ames\",\"   12 Back Rd\"" + blanks(5) + blanks(12) + "," + blanks(6) +
@@ -68,16 +61,17 @@ const std::string kEverythingDelimited =
     ",\"Say \"hi\" first\"" + blanks(2) + ",1\r\n" + "\x1A";
 
 const std::string kEverythingFixed =
-    pad("", 30) + pad("Bob", 20) + pad("Ames", 25) + pad("   12 Back Rd", 30) +
-    pad("", 30 + 25 + 20 + 5 + 4) + pad("", 3 * 24) + pad("", 8) + pad("", 6 * 15 + 3 * 50) +
-    "      2\r\n" +  //
-    pad("Acme", 30) + pad("Cy", 20) + pad("Dow", 25) + pad(" 5 Elm", 30) + pad("Unit 2", 30) +
-    pad("", 25 + 20 + 5 + 4) + pad("", 3 * 24) + "19991231" + pad("", 6 * 15 + 3 * 50) +
-    "      3\r\n" +  //
-    pad("Zeta Corp", 30) + pad("Ann", 20) + pad("Lee", 25) + pad("1 Main St", 30) + pad("", 30) +
-    pad("Springfield", 25) + pad("IL", 20) + "62701" + pad("", 4) + "217" + "555" + "0100" +
-    pad("office", 14) + pad("", 2 * 24) + "19940105" + pad("books", 15) + pad("", 5 * 15) +
-    pad("Say \"hi\" first", 50) + pad("", 2 * 50) + "      1\r\n" + "\x1A";
+    padded("", 30) + padded("Bob", 20) + padded("Ames", 25) + padded("   12 Back Rd", 30) +
+    padded("", 30 + 25 + 20 + 5 + 4) + padded("", 3 * 24) + padded("", 8) +
+    padded("", 6 * 15 + 3 * 50) + "      2\r\n" +  //
+    padded("Acme", 30) + padded("Cy", 20) + padded("Dow", 25) + padded(" 5 Elm", 30) +
+    padded("Unit 2", 30) + padded("", 25 + 20 + 5 + 4) + padded("", 3 * 24) + "19991231" +
+    padded("", 6 * 15 + 3 * 50) + "      3\r\n" +  //
+    padded("Zeta Corp", 30) + padded("Ann", 20) + padded("Lee", 25) + padded("1 Main St", 30) +
+    padded("", 30) + padded("Springfield", 25) + padded("IL", 20) + "62701" + padded("", 4) +
+    "217" + "555" + "0100" + padded("office", 14) + padded("", 2 * 24) + "19940105" +
+    padded("books", 15) + padded("", 5 * 15) + padded("Say \"hi\" first", 50) + padded("", 2 * 50) +
+    "      1\r\n" + "\x1A";
 
 class ExportTest : public BookTest {
  protected:
@@ -141,7 +135,7 @@ class ExportFileTest : public ExportTest, public ::testing::WithParamInterface<F
 
 TEST_P(ExportFileTest, WritesTheItemsFileByteForByte) {
   export_as(GetParam().item, "book");
-  EXPECT_EQ(bytes_of(dir / "BOOK.TXT"), *GetParam().bytes);
+  EXPECT_EQ(file_bytes(dir / "BOOK.TXT"), *GetParam().bytes);
   // Written in company order: the company index is left open on the address table.
   EXPECT_EQ(store.selected(), Area::kB);
   EXPECT_EQ(store.index_expression(), std::string(kCompanyKey));
@@ -203,7 +197,7 @@ TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
   t.check([&] { EXPECT_TRUE(on_screen("EXPORT DATA FOR...")); });
   t.keys({key::kEsc});
   ASSERT_TRUE(t.completes([&] { KD_XPORT(s); }));
-  EXPECT_EQ(bytes_of(dir / "ADDR.TXT"), kEverythingDelimited);
+  EXPECT_EQ(file_bytes(dir / "ADDR.TXT"), kEverythingDelimited);
 }
 
 TEST_F(ExportTest, NameBlankInItsFirstSixPlacesWritesNothing) {
@@ -221,7 +215,7 @@ TEST_F(ExportTest, LeadingBlanksStayInTheMessagesButNotInTheFileName) {
   t.keys({' ', key::kEsc});
   ASSERT_TRUE(t.completes([&] { KD_XPORT(s); }));
   EXPECT_EQ(text_files(), std::vector<std::string>{"AB.TXT"});
-  EXPECT_EQ(bytes_of(dir / "AB.TXT"), kAddressesDelimited);
+  EXPECT_EQ(file_bytes(dir / "AB.TXT"), kAddressesDelimited);
 }
 
 TEST_F(ExportTest, EightCharactersEndTheEntryAndNameTheFile) {
@@ -240,14 +234,14 @@ TEST_F(ExportTest, NoQualifyingRecordGivesAnEmptyFileAndTheSuccessMessage) {
   t.keys({' ', key::kEsc});
   ASSERT_TRUE(t.completes([&] { KD_XPORT(s); }));
   ASSERT_TRUE(std::filesystem::exists(dir / "NONE.TXT"));
-  EXPECT_EQ(bytes_of(dir / "NONE.TXT"), "");
+  EXPECT_EQ(file_bytes(dir / "NONE.TXT"), "");
 }
 
 TEST_F(ExportTest, TheSameNameTwiceReplacesTheFirstFile) {
   export_as(4, "book");
   export_as(1, "BOOK");
   EXPECT_EQ(text_files(), std::vector<std::string>{"BOOK.TXT"});
-  EXPECT_EQ(bytes_of(dir / "BOOK.TXT"), kAddressesDelimited);
+  EXPECT_EQ(file_bytes(dir / "BOOK.TXT"), kAddressesDelimited);
 }
 
 TEST(ExportFileName, TypedNameBecomesTheFileName) {
