@@ -14,6 +14,7 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/case_names.h"
 #include "testing/text.h"
 #include "tests/flows/book_fixture.h"
 
@@ -127,6 +128,7 @@ class ExportTest : public BookTest {
 
 struct FileCase {
   int item;
+  const char* what;
   const std::string* bytes;
 };
 void PrintTo(const FileCase& c, std::ostream* os) { *os << "item " << c.item; }
@@ -141,40 +143,36 @@ TEST_P(ExportFileTest, WritesTheItemsFileByteForByte) {
   EXPECT_EQ(store.index_expression(), std::string(kCompanyKey));
 }
 
-INSTANTIATE_TEST_SUITE_P(FourExports, ExportFileTest,
-                         ::testing::Values(FileCase{1, &kAddressesDelimited},
-                                           FileCase{2, &kAddressesFixed},
-                                           FileCase{3, &kEverythingDelimited},
-                                           FileCase{4, &kEverythingFixed}),
-                         [](const ::testing::TestParamInfo<FileCase>& param_info) {
-                           return "Item" + std::to_string(param_info.param.item);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FourExports, ExportFileTest,
+    ::testing::Values(FileCase{1, "names and addresses, delimited", &kAddressesDelimited},
+                      FileCase{2, "names and addresses, fixed width", &kAddressesFixed},
+                      FileCase{3, "every field, delimited", &kEverythingDelimited},
+                      FileCase{4, "every field, fixed width", &kEverythingFixed}),
+    testing::NamedByWhat());
 
 TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
   t.keys({'3'});
   t.check([&] {
     EXPECT_EQ(t.row(6, 20, 58), "THE ENTIRE DATABASE    (DELIMITED TEXT)");
-    EXPECT_TRUE(t.coloured(6, 20, 6, 58, {{kHeading, 'h'}}, {std::string(39, 'h')}));
+    EXPECT_TRUE(
+        t.coloured(6, 20, 6, 58, {{kHeading, 'h'}}, {"hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh"}));
+    // The frame yellow (f), its texts bright white (t), the name field and ".TXT" yellow
+    // on blue (y); black elsewhere (.).
     EXPECT_TRUE(t.shows(8, 11, 11, 68,
-                        {"\u2554" +
-                             [] {
-                               std::string line;
-                               for (int i = 0; i < 56; ++i) line += "\u2550";
-                               return line;
-                             }() +
-                             "\u2557",
-                         "\u2551      Enter The Name Of The ASCII Text                  \u2551",
-                         "\u2551      File You Want To Create ------->         .TXT     \u2551",
-                         "\u255a" +
-                             [] {
-                               std::string line;
-                               for (int i = 0; i < 56; ++i) line += "\u2550";
-                               return line;
-                             }() +
-                             "\u255d"}));
-    EXPECT_TRUE(t.coloured(8, 11, 10, 11, {{kFrame, 'f'}}, {"f", "f", "f"}));
-    EXPECT_TRUE(t.coloured(10, 18, 10, 62, {{kText, 't'}, {kField, 'y'}, {0x07, '.'}},
-                           {std::string(32, 't') + "." + std::string(8, 'y') + "yyyy"}));
+                        {
+                            "╔════════════════════════════════════════════════════════╗",
+                            "║      Enter The Name Of The ASCII Text                  ║",
+                            "║      File You Want To Create ------->         .TXT     ║",
+                            "╚════════════════════════════════════════════════════════╝",
+                        }));
+    EXPECT_TRUE(t.coloured(8, 11, 11, 68, {{kFrame, 'f'}, {kText, 't'}, {kField, 'y'}, {0x07, '.'}},
+                           {
+                               "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+                               "f......tttttttttttttttttttttttttttttttt..................f",
+                               "f......tttttttttttttttttttttttttttttttt.yyyyyyyyyyyy.....f",
+                               "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+                           }));
     EXPECT_EQ(t.cursor_row(), 10);
     EXPECT_EQ(t.cursor_col(), 51);
   });
@@ -185,11 +183,11 @@ TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
   });
   t.check([&] {
     EXPECT_EQ(creating, "Creating The File ADDR.TXT     ");
-    EXPECT_EQ(t.row(13, 19, 66), std::string(48, ' '));
+    EXPECT_EQ(t.row(13, 19, 66), "                                                ");
     EXPECT_EQ(t.row(14, 11, 69), "ADDR.TXT Successfully Created In The Kardolin Directory.   ");
     EXPECT_TRUE(t.coloured(14, 11, 14, 11, {{kSuccess, 'g'}}, {"g"}));
     EXPECT_EQ(t.row(23, 0, 27), "Press any key to continue...");
-    EXPECT_TRUE(t.coloured(23, 0, 23, 27, {{kBlinking, 'b'}}, {std::string(28, 'b')}));
+    EXPECT_TRUE(t.coloured(23, 0, 23, 27, {{kBlinking, 'b'}}, {"bbbbbbbbbbbbbbbbbbbbbbbbbbbb"}));
     EXPECT_EQ(t.cursor_row(), 23);
     EXPECT_EQ(t.cursor_col(), 28);
   });

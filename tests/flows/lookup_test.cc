@@ -10,11 +10,11 @@
 #include "data/tables.h"
 #include "platform/terminal/keys.h"
 #include "tests/flows/book_fixture.h"
+#include "tests/flows/prompt_picture.h"
 
 namespace kd::flows_test {
 namespace {
 
-using testing::Picture;
 
 constexpr std::string_view kMenuTitle = "LOOK UP NAMES BY...";
 
@@ -57,35 +57,40 @@ class LookupTest : public BookTest {
 };
 
 TEST_F(LookupTest, EachItemAsksWithItsPromptAndFieldColumn) {
-  struct Case {
-    int digit;
-    const char* criteria;
-    int field_col;
+  const std::vector<Prompt> prompts = {
+      {'1',
+       kLookUpFrame,
+       {
+           "║ LOOK UP LAST NAME ->                                   ║",
+           "fkppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkf",
+       },
+       34},
+      {'2',
+       kLookUpFrame,
+       {
+           "║ LOOK UP FIRST NAME ->                                  ║",
+           "fkpppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkf",
+       },
+       35},
+      {'3',
+       kLookUpFrame,
+       {
+           "║ LOOK UP COMPANY NAME ->                                ║",
+           "fkpppppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykf",
+       },
+       37},
+      {'4',
+       kLookUpFrame,
+       {
+           "║ LOOK UP KEY WORD ->                                    ║",
+           "fkpppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkkf",
+       },
+       33},
   };
-  for (const Case c :
-       {Case{'1', "LOOK UP LAST NAME ->", 34}, Case{'2', "LOOK UP FIRST NAME ->", 35},
-        Case{'3', "LOOK UP COMPANY NAME ->", 37}, Case{'4', "LOOK UP KEY WORD ->", 33}}) {
-    SCOPED_TRACE(c.criteria);
-    t.keys({c.digit});
-    t.check([this, c] {
-      std::string line;
-      for (int i = 0; i < 56; ++i) line += "\u2550";
-      std::string middle(56, ' ');
-      middle.replace(1, std::string(c.criteria).size(), c.criteria);
-      EXPECT_TRUE(t.shows(
-          9, 11, 11, 68,
-          {"\u2554" + line + "\u2557", "\u2551" + middle + "\u2551", "\u255a" + line + "\u255d"}));
-      // Frame bright green, the prompt bright white, the 30-column field yellow on blue
-      // from one column after the prompt; black elsewhere.
-      const int len = static_cast<int>(std::string(c.criteria).size());
-      std::string row10 = "g" + std::string(56, 'k') + "g";
-      row10.replace(2, static_cast<std::size_t>(len), static_cast<std::size_t>(len), 'p');
-      row10.replace(static_cast<std::size_t>(c.field_col - 11), 30, 30, 'f');
-      EXPECT_TRUE(t.coloured(9, 11, 11, 68, {{0x0A, 'g'}, {0x0F, 'p'}, {0x1E, 'f'}, {0x07, 'k'}},
-                             {std::string(58, 'g'), row10, std::string(58, 'g')}));
-      EXPECT_EQ(t.cursor_row(), 10);
-      EXPECT_EQ(t.cursor_col(), c.field_col);
-    });
+  for (const Prompt& prompt : prompts) {
+    SCOPED_TRACE(prompt.row10[0]);
+    t.keys({prompt.digit});
+    t.check([this, &prompt] { EXPECT_TRUE(shows_prompt(t, prompt, 0x1E)); });
     t.keys({key::kEsc});
     expect_menu();
   }
@@ -143,9 +148,9 @@ TEST_F(LookupTest, EscAtThePromptGoesBackToTheMenuWithoutASearch) {
 TEST_F(LookupTest, KeywordPickOpensTheCardOfItsLinkNumber) {
   t.keys({'4'}).type("golf").keys({key::kEnter});
   t.check([&] {
-    EXPECT_EQ(t.row(3, 17, 37), "KEYWORD        \u2502 NAME");
-    EXPECT_EQ(t.row(5, 17, 43), "Golf           \u2502 Acme Tools");
-    EXPECT_EQ(t.row(6, 17, 43), "golf           \u2502 Adams, Zoe");
+    EXPECT_EQ(t.row(3, 17, 37), "KEYWORD        │ NAME");
+    EXPECT_EQ(t.row(5, 17, 43), "Golf           │ Acme Tools");
+    EXPECT_EQ(t.row(6, 17, 43), "golf           │ Adams, Zoe");
   });
   t.keys({key::kDown, key::kEnter});  // "Adams, Zoe", link number 5
   expect_card(5);
