@@ -15,7 +15,6 @@
 namespace kd::flows_test {
 namespace {
 
-
 constexpr std::string_view kMenuTitle = "LOOK UP NAMES BY...";
 
 // Six entries; the keyword table derived from them holds, in keyword order:
@@ -215,6 +214,57 @@ TEST_F(LookupTest, LeavesOnAClearedScreen) {
   t.keys({'1'}).type("jones").keys({key::kEnter, key::kEsc, '5'});
   run_flow();
   for (int r = 0; r < kRows; ++r) EXPECT_EQ(t.row(r, 0, kCols - 1), std::string(kCols, ' '));
+}
+
+// The keyword path hands the pick list the search text as every search seeks it: upper
+// case, without its trailing blanks; leading blanks stay and find only keywords that
+// begin with blanks.
+class KeywordPathTest : public BookTest {};
+
+TEST_F(KeywordPathTest, SeeksTheTrimmedUpperCaseText) {
+  struct Entry {
+    const char* keyword;
+    const char* name;
+    double common;
+  };
+  reindex();  // the address indexes, on an empty address table
+  store.select(Area::kA);
+  for (const Entry& e : {Entry{"  lead", "Blank, Bob", 1}, Entry{"gardening", "Green, Gus", 2},
+                         Entry{"GOLF", "Adams, Zoe", 3}, Entry{"Golf", "Jones, Mary", 4},
+                         Entry{"golf", "Smith, John", 5}, Entry{"lead", "Young, Yves", 6}}) {
+    store.append_blank();
+    store.replace("COMMON", e.common);
+    store.replace("KEYWORD", e.keyword);
+    store.replace("NAME", e.name);
+  }
+  store.build_index(kKeywordKey, kKeywordIndex);
+  struct Case {
+    const char* medit;
+    int picked;  // the link number Enter picks; 0: no match
+  };
+  for (const Case c : {Case{"golf", 3}, Case{"GoL      ", 3}, Case{"g", 2}, Case{"  LEAD", 1},
+                       Case{"  lea  ", 1}, Case{"lead", 6}, Case{" golf", 0}, Case{"x", 0}}) {
+    SCOPED_TRACE(std::string("search \"") + c.medit + "\"");
+    store.select(Area::kA);
+    store.set_indexes({std::string(kKeywordIndex)});
+    store.go_top();
+    SearchFlowState f;
+    f.MEDIT = c.medit;
+    t.keys({key::kEnter});  // picks the highlighted entry, or closes the no-keyword box
+    bool picked = false;
+    ASSERT_TRUE(t.completes([&] { picked = pick_keyword(s, f); }));
+    EXPECT_EQ(picked, c.picked != 0);
+    EXPECT_EQ(s.XCOMMON, c.picked);
+  }
+}
+
+TEST(SearchText, TrimsTheRightAndRaisesLetters) {
+  EXPECT_EQ(search_text("smith   "), "SMITH");
+  EXPECT_EQ(search_text("  o'Neil x "), "  O'NEIL X");
+  EXPECT_EQ(search_text("      "), "");
+  // Only a-z are raised: the code page's accented letters stay as they are.
+  const std::string u_umlaut = "\x81";
+  EXPECT_EQ(search_text(u_umlaut + "ber"), u_umlaut + "BER");
 }
 
 TEST(SearchTextIsEmpty, LooksAtTheFirstSixCharactersOnly) {
