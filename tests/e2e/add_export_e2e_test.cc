@@ -51,8 +51,7 @@ TEST_F(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
   })) << t.dump();
   t.send_keys({"Escape"});
   ASSERT_TRUE(t.wait_for_text("LOOK UP NAMES BY...")) << t.dump();
-  t.send_keys({"5"});
-  ASSERT_TRUE(t.wait_for_text("Kardolin Address Manager")) << t.dump();
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(t));
 
   // The whole table as delimited text.
   t.send_keys({"5"});
@@ -68,9 +67,7 @@ TEST_F(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
   ASSERT_TRUE(t.wait_for_text("EXPORT DATA FOR...")) << t.dump();
   t.send_keys({"Escape"});
   ASSERT_TRUE(t.wait_for_text("Kardolin Address Manager")) << t.dump();
-  t.send_keys({"6"});
-  ASSERT_TRUE(t.wait_for_exit()) << t.dump();
-  EXPECT_EQ(t.exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit(t));
 
   const std::string text = testing::file_bytes(dir_ / "DUMP.TXT");
   ASSERT_FALSE(text.empty());

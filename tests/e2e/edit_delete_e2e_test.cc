@@ -21,20 +21,14 @@ using testing::upper;
 class EditDeleteE2eTest : public testing::E2eTest {
  protected:
   void SetUp() override {
-    E2eTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(write_sample_book(60, 11));
+    if (!set_up_sample_book(60, 11)) return;
     // A last name that no other entry shares, so that its search finds that entry only.
-    RecordStore store(dir_.path());
-    store.select(Area::kB);
-    store.open_table("KD_DATA.DAT");
     std::map<std::string, int> count;
     std::map<std::string, std::string> first_of;
-    for (std::uint32_t r = 1; r <= store.reccount(); ++r) {
-      store.go_to(r);
-      const std::string last = trimmed(store.field("LASTNAME"));
+    for (const BookEntry& e : address_entries()) {
+      const std::string last = trimmed(e.last);
       ++count[upper(last)];
-      first_of[upper(last)] = trimmed(store.field("FIRSTNAME"));
+      first_of[upper(last)] = trimmed(e.first);
     }
     for (const auto& [key, n] : count) {
       if (n == 1 && key.size() >= 4) {
@@ -81,8 +75,7 @@ TEST_F(EditDeleteE2eTest, EditACityThenSeeItOnTheCardThenDeleteTheEntry) {
   t->send_keys({"Enter"});
   t->send_keys({"Escape"});
   ASSERT_TRUE(t->wait_for_text("EDIT NAMES BY...", std::chrono::seconds(10))) << t->dump();
-  t->send_keys({"5"});
-  ASSERT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(*t));
 
   open_by_last_name(*t, "1", "LOOK UP NAMES BY...", "LOOK UP LAST NAME ->");
   ASSERT_TRUE(t->wait_for_text("Previous Menu <ESCAPE>")) << t->dump();
@@ -92,8 +85,7 @@ TEST_F(EditDeleteE2eTest, EditACityThenSeeItOnTheCardThenDeleteTheEntry) {
   })) << t->dump();
   t->send_keys({"Escape"});
   ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
-  t->send_keys({"5"});
-  ASSERT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(*t));
 
   open_by_last_name(*t, "4", "DELETE NAMES BY...", "DELETE LAST NAME ->");
   ASSERT_TRUE(t->wait_for([&](const auto& rows) {
@@ -103,8 +95,7 @@ TEST_F(EditDeleteE2eTest, EditACityThenSeeItOnTheCardThenDeleteTheEntry) {
   ASSERT_TRUE(t->wait_for_text("Delete This Record? Y/N")) << t->dump();
   t->send_keys({"y"});
   ASSERT_TRUE(t->wait_for_text("DELETE NAMES BY...", std::chrono::seconds(10))) << t->dump();
-  t->send_keys({"5"});
-  ASSERT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(*t));
 
   // Gone: its search now finds nothing.
   open_by_last_name(*t, "1", "LOOK UP NAMES BY...", "LOOK UP LAST NAME ->");
@@ -112,11 +103,8 @@ TEST_F(EditDeleteE2eTest, EditACityThenSeeItOnTheCardThenDeleteTheEntry) {
   EXPECT_TRUE(t->wait_for_text(last_)) << t->dump();
   t->send_keys({"x"});
   ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
-  t->send_keys({"5"});
-  ASSERT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
-  t->send_keys({"6"});
-  ASSERT_TRUE(t->wait_for_exit()) << t->dump();
-  EXPECT_EQ(t->exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(*t));
+  ASSERT_NO_FATAL_FAILURE(quit(*t));
 
   RecordStore store(dir_.path());
   store.select(Area::kB);

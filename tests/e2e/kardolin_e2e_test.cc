@@ -61,9 +61,7 @@ TEST_F(KardolinE2eTest, StartsInAnEmptyFolderShowsTheRunningClockAndQuitsWithThe
   const std::string second = clock_text();
   EXPECT_NE(first, second) << "the seconds move";
 
-  t->send_keys({"6"});
-  ASSERT_TRUE(t->wait_for_exit()) << t->dump();
-  EXPECT_EQ(t->exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit(*t));
   EXPECT_FALSE(t->alternate_screen());
   // tmux scrolls a dead pane up one row for its notice: the old row 1 is now row 0.
   const auto rows = t->lines(1);

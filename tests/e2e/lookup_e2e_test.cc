@@ -35,19 +35,12 @@ struct Keyword {
 class LookupE2eTest : public testing::E2eTest {
  protected:
   void SetUp() override {
-    E2eTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(write_sample_book(400, 7));
+    if (!set_up_sample_book(400, 7)) return;
     // The orders the indexes must give, worked out here from the tables' records.
-    RecordStore store(dir_.path());
-    store.select(Area::kB);
-    store.open_table("KD_DATA.DAT");
-    for (std::uint32_t r = 1; r <= store.reccount(); ++r) {
-      store.go_to(r);
-      const std::string last = store.field("LASTNAME");
-      const std::string first = store.field("FIRSTNAME");
-      people_.push_back({upper(last) + first, r, last, first});
+    for (const BookEntry& e : address_entries()) {
+      people_.push_back({upper(e.last) + e.first, e.recno, e.last, e.first});
     }
+    RecordStore store(dir_.path());
     store.select(Area::kA);
     store.open_table("KD_KEY.DAT");
     for (std::uint32_t r = 1; r <= store.reccount(); ++r) {
@@ -127,11 +120,8 @@ TEST_F(LookupE2eTest, ByLastNameThenByKeywordThroughThePickList) {
 
   t->send_keys({"Escape"});
   ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
-  t->send_keys({"5"});
-  ASSERT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
-  t->send_keys({"6"});
-  ASSERT_TRUE(t->wait_for_exit()) << t->dump();
-  EXPECT_EQ(t->exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(*t));
+  ASSERT_NO_FATAL_FAILURE(quit(*t));
 }
 
 }  // namespace
