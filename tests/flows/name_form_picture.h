@@ -33,8 +33,9 @@ extern const FormPicture kEditFooter;
 extern const FormPicture kNewNameFooter;
 extern const FormPicture kEndOfFileNotice;
 
-// What one record puts on the form; each row is written from the first column of its
-// box, blank cells past its end stay as the form has them.
+// What one record puts on the form. Each row is written from the column named below;
+// cells past its end keep what the form has there (blank values, the zip "-", the
+// telephone templates).
 struct FormValues {
   testing::Picture address;   // rows 3-14 from column 17: names, address, telephones, date
   testing::Picture keywords;  // rows 5-10 from column 56
