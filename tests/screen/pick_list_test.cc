@@ -336,7 +336,8 @@ TEST_F(PickListTest, FillBoxPaintsFromFloorBlanksTheRestAndStaysOnFloor) {
   EXPECT_EQ(store.recno(), floor);
   EXPECT_TRUE(t.screen().cursor_visible());
   Picture rows;
-  for (int r = 0; r < 15; ++r) rows.push_back(r < 3 ? row_text(in_order[17u + r]) : kBlankRow);
+  for (int r = 0; r < 15; ++r)
+    rows.push_back(r < 3 ? row_text(in_order[static_cast<std::size_t>(17 + r)]) : kBlankRow);
   EXPECT_TRUE(t.shows(5, 17, 19, 63, rows));
   EXPECT_TRUE(t.coloured(5, 17, 19, 63, kLegend, Picture(15, std::string(47, 'r'))));
 }
