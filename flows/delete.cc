@@ -7,7 +7,6 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "screen/message_box.h"
-#include "screen/pick_list.h"
 #include "screen/session.h"
 
 namespace kd {
@@ -35,14 +34,14 @@ void KD_DELE1(Session& s) {
                       KD_KEY4});
 }
 
-void KD_DELE2(Session& s, LookupFlow& f) {
+void KD_DELE2(Session& s, SearchFlowState& f) {
   if (!ask_search_text(s, kDeleteNamePrompt, f.CRITERIA, f.MEDIT)) return;
   KD_DELE3(s, f.MEDIT);
   s.term.set_colour("");
   s.term.clear();
 }
 
-void KD_KEY4(Session& s, LookupFlow& f) {
+void KD_KEY4(Session& s, SearchFlowState& f) {
   if (!ask_search_text(s, kLookUpPrompt, f.CRITERIA, f.MEDIT)) return;
   if (pick_keyword(s, f)) KD_DELE4(s, f.MEDIT);
   s.term.set_colour("");

@@ -23,12 +23,12 @@ inline constexpr NameCardStyle kDeleteCardStyle = {{"B/W", "R/W", "B/W", kCardEs
 
 // KD_DELE2: the prompt for a name key, then the deletion card. Requires f.CRITERIA and the
 // address table current with a name index controlling.
-void KD_DELE2(Session& s, LookupFlow& f);
+void KD_DELE2(Session& s, SearchFlowState& f);
 
 // KD_KEY4: the prompt for a keyword, the pick list, and after a pick the deletion card of
 // the entry with the picked link number. Requires f.CRITERIA and the keyword table
 // current with "KD_KEY.NTX" controlling.
-void KD_KEY4(Session& s, LookupFlow& f);
+void KD_KEY4(Session& s, SearchFlowState& f);
 
 // KD_DELE3: the deletion card of the first entry whose key in the current name index
 // begins with search_text(MEDIT). Not found: the not-found box, one key.

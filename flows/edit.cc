@@ -7,7 +7,6 @@
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
 #include "screen/field_get.h"
-#include "screen/pick_list.h"
 #include "screen/session.h"
 
 namespace kd {
@@ -74,14 +73,14 @@ void KD_EDIT1(Session& s) {
           KD_KEY3});
 }
 
-void KD_EDIT2(Session& s, LookupFlow& f) {
+void KD_EDIT2(Session& s, SearchFlowState& f) {
   if (!ask_search_text(s, kEditNamePrompt, f.CRITERIA, f.MEDIT)) return;
   KD_EDIT3(s, f.MEDIT);
   s.term.set_colour("");
   s.term.clear();
 }
 
-void KD_KEY3(Session& s, LookupFlow& f) {
+void KD_KEY3(Session& s, SearchFlowState& f) {
   if (!ask_search_text(s, kLookUpPrompt, f.CRITERIA, f.MEDIT)) return;
   if (pick_keyword(s, f)) KD_EDIT4(s, f.MEDIT);
   s.term.set_colour("");

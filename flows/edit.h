@@ -23,12 +23,12 @@ inline constexpr NameFormStyle kEditFormStyle = {"B/W", "R/W,R/W", "B/W,R/W", kE
 
 // KD_EDIT2: the prompt for a name key, then the edit form. Requires f.CRITERIA and the
 // address table current with a name index controlling.
-void KD_EDIT2(Session& s, LookupFlow& f);
+void KD_EDIT2(Session& s, SearchFlowState& f);
 
 // KD_KEY3: the prompt for a keyword, the pick list, and after a pick the edit form of the
 // entry with the picked link number. Requires f.CRITERIA and the keyword table current
 // with "KD_KEY.NTX" controlling.
-void KD_KEY3(Session& s, LookupFlow& f);
+void KD_KEY3(Session& s, SearchFlowState& f);
 
 // KD_EDIT3: the edit form of the first entry whose key in the current name index begins
 // with search_text(MEDIT); after Esc the after-edit rebuild with the company key

@@ -41,6 +41,15 @@ bool search_text_is_empty(std::string_view MEDIT) {
   return MEDIT.size() >= 6 && MEDIT.substr(0, 6) == "      ";
 }
 
+std::string search_text(std::string_view MEDIT) {
+  const std::size_t end = MEDIT.find_last_not_of(' ');
+  std::string out(end == std::string_view::npos ? std::string_view{} : MEDIT.substr(0, end + 1));
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 bool ask_search_text(Session& s, const SearchPrompt& prompt, std::string_view CRITERIA,
                      std::string& MEDIT) {
   Terminal& t = s.term;
@@ -60,7 +69,7 @@ bool ask_search_text(Session& s, const SearchPrompt& prompt, std::string_view CR
 }
 
 void run_search_menu(Session& s, const SearchMenu& menu) {
-  LookupFlow f;
+  SearchFlowState f;
   f.OPTIONS_2 = 5;
   f.PICK = 0;
   while (f.PICK != 5) {
@@ -84,10 +93,10 @@ void run_search_menu(Session& s, const SearchMenu& menu) {
   s.term.clear();
 }
 
-bool pick_keyword(Session& s, LookupFlow& f) {
+bool pick_keyword(Session& s, SearchFlowState& f) {
   s.XCOMMON = 0;
   f.EXPR = kPickRowExpression;
-  (void)SKROL(s, f.EXPR, kPickTop, kPickLeft, kPickBottom, kPickRight, f.MEDIT);
+  (void)SKROL(s, f.EXPR, kPickTop, kPickLeft, kPickBottom, kPickRight, search_text(f.MEDIT));
   if (s.XCOMMON == 0) return false;
   s.store.select(Area::kB);
   s.store.set_indexes({std::string(kLinkIndex)});
@@ -103,14 +112,14 @@ void KD_LOOK1(Session& s) {
                       KD_KEY2});
 }
 
-void KD_LOOK2(Session& s, LookupFlow& f) {
+void KD_LOOK2(Session& s, SearchFlowState& f) {
   if (!ask_search_text(s, kLookUpPrompt, f.CRITERIA, f.MEDIT)) return;
   KD_LOOK3(s, f.MEDIT);
   s.term.set_colour("");
   s.term.clear();
 }
 
-void KD_KEY2(Session& s, LookupFlow& f) {
+void KD_KEY2(Session& s, SearchFlowState& f) {
   if (!ask_search_text(s, kLookUpPrompt, f.CRITERIA, f.MEDIT)) return;
   if (pick_keyword(s, f)) KD_LOOK4(s, f.MEDIT);
   s.term.set_colour("");

@@ -5,13 +5,16 @@
 #include <string_view>
 
 // The look-up flow: the "   LOOK UP NAMES BY..." menu, the prompt for the beginning of a
-// key, then the name card, or the keyword pick list and then the name card.
+// key, then the name card, or the keyword pick list and then the name card. Also what the
+// three search flows (look-up, edit, delete) share: their state, prompt, menu loop,
+// keyword path and the rules of the search text.
 namespace kd {
 
 struct Session;
 
-// The values the stages of one look-up share.
-struct LookupFlow {
+// The values the stages of one pass of a search flow share (menu, prompt, then card,
+// form or pick list): the look-up, edit and delete flows all run on it.
+struct SearchFlowState {
   int OPTIONS_2 = 5;
   std::array<std::string, 5> OPT_2;  // OPT_21 .. OPT_25
   std::string THISTITLE_;
@@ -41,10 +44,10 @@ bool ask_search_text(Session& s, const SearchPrompt& prompt, std::string_view CR
 // The menu of a search flow: look-up, edit and delete differ in their title, their
 // prompt texts and the steps they run; items, indexes and work areas are the same.
 struct SearchMenu {
-  std::string_view title;                       // THISTITLE_
-  std::array<std::string_view, 4> criteria;     // CRITERIA of items 1 to 4
-  void (*name_step)(Session&, LookupFlow&);     // items 1 to 3, a name index set in B
-  void (*keyword_step)(Session&, LookupFlow&);  // item 4, "KD_KEY.NTX" set in A
+  std::string_view title;                            // THISTITLE_
+  std::array<std::string_view, 4> criteria;          // CRITERIA of items 1 to 4
+  void (*name_step)(Session&, SearchFlowState&);     // items 1 to 3, a name index set in B
+  void (*keyword_step)(Session&, SearchFlowState&);  // item 4, "KD_KEY.NTX" set in A
 };
 
 // The menu loop until "<ESCAPE>" or Esc: each pass sets the item's one index, goes top,
@@ -54,10 +57,15 @@ void run_search_menu(Session& s, const SearchMenu& menu);
 // The keyword path after the prompt: the pick list from the typed text; after a pick,
 // work area B is set to "KD_COMM.NTX" at its top and true is returned (XCOMMON holds the
 // picked link number). False on Esc or no match.
-bool pick_keyword(Session& s, LookupFlow& f);
+bool pick_keyword(Session& s, SearchFlowState& f);
 
 // True when the first six characters of the search text are blanks.
 bool search_text_is_empty(std::string_view MEDIT);
+
+// The text as every search seeks it, in the name indexes and in the keyword pick list:
+// trailing blanks removed, a-z raised to A-Z. Leading blanks stay and take part in the
+// comparison. The not-found boxes name it so.
+std::string search_text(std::string_view MEDIT);
 
 // KD_LOOK1: the look-up menu loop, until "<ESCAPE>" or Esc. Requires both tables open and
 // work area B current; returns on a cleared screen with B current. Each pass sets the one
@@ -66,11 +74,11 @@ void KD_LOOK1(Session& s);
 
 // KD_LOOK2: the prompt for a name key, then the name card. Requires f.CRITERIA and the
 // address table current with a name index controlling.
-void KD_LOOK2(Session& s, LookupFlow& f);
+void KD_LOOK2(Session& s, SearchFlowState& f);
 
 // KD_KEY2: the prompt for a keyword, the pick list, and after a pick the card of the
 // address entry with the picked link number. Requires f.CRITERIA and the keyword table
 // current with "KD_KEY.NTX" controlling.
-void KD_KEY2(Session& s, LookupFlow& f);
+void KD_KEY2(Session& s, SearchFlowState& f);
 
 }  // namespace kd

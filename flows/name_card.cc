@@ -1,7 +1,7 @@
 #include "flows/name_card.h"
 
+#include "flows/lookup.h"
 #include "platform/terminal/keys.h"
-#include "screen/pick_list.h"
 #include "screen/session.h"
 
 namespace kd {

@@ -221,19 +221,9 @@ class PickList {
 
 }  // namespace
 
-std::string search_text(std::string_view MEDIT) {
-  const std::size_t end = MEDIT.find_last_not_of(' ');
-  std::string out(end == std::string_view::npos ? std::string_view{} : MEDIT.substr(0, end + 1));
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::uint32_t SKROL(Session& s, std::string_view EXPR, int START_ROW, int START_COL, int END_ROW,
-                    int END_COL, std::string_view MEDIT) {
+                    int END_COL, std::string_view sought) {
   draw_pick_screen(s);
-  const std::string sought = search_text(MEDIT);
   s.store.seek(sought);
   if (s.store.eof()) {
     show_no_keyword(s, sought);

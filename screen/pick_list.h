@@ -12,22 +12,19 @@ namespace kd {
 
 struct Session;
 
-// The text as every search seeks it: trailing blanks removed, a-z raised to A-Z. Leading
-// blanks stay and take part in the comparison.
-std::string search_text(std::string_view MEDIT);
-
 // SKROL(EXPR, START_ROW, START_COL, END_ROW, END_COL): the pick list over the controlling
 // index of the current work area, opened at the first entry whose key begins with
-// search_text(MEDIT).
+// `sought`. The caller prepares the text as its search seeks it (for the keyword index:
+// upper case, no trailing blanks); the list compares it with the keys as it is.
 //
 // Requires: the keyword table current with "KD_KEY.NTX" controlling.
 // Draws its full screen first whatever the outcome. No entry matches: the red "There Is
-// No Keyword On File Called" box, one key, result 0, XCOMMON untouched. Esc: result 0,
-// XCOMMON untouched, the table on the window's top entry. Enter: XCOMMON := the
-// highlighted entry's COMMON, the table on that entry, result its record number.
-// The screen is left as it stands; the caller clears it.
+// No Keyword On File Called" box naming `sought`, one key, result 0, XCOMMON untouched. Esc: result
+// 0, XCOMMON untouched, the table on the window's top entry. Enter: XCOMMON := the highlighted
+// entry's COMMON, the table on that entry, result its record number. The screen is left as it
+// stands; the caller clears it.
 std::uint32_t SKROL(Session& s, std::string_view EXPR, int START_ROW, int START_COL, int END_ROW,
-                    int END_COL, std::string_view MEDIT);
+                    int END_COL, std::string_view sought);
 
 // FILL_BOX: paints the window's rows from the current entry FLOOR on, one entry a row, each
 // the row expression cut or padded to the window's width, then blanks the rows left over,

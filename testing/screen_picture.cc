@@ -72,6 +72,34 @@ std::size_t glyph_count(const std::string& utf8) {
   }));
 }
 
+namespace {
+
+// The characters of UTF-8 text, one string each.
+std::vector<std::string> glyphs_of(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (char c : utf8) {
+    if (out.empty() || (static_cast<unsigned char>(c) & 0xC0) != 0x80) out.emplace_back();
+    out.back() += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+Picture overlaid(Picture picture, int row, int col, const Picture& block) {
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    std::string& target = picture.at(static_cast<std::size_t>(row) + i);
+    std::vector<std::string> cells = glyphs_of(target);
+    const std::vector<std::string> written = glyphs_of(block[i]);
+    for (std::size_t j = 0; j < written.size(); ++j) {
+      cells.at(static_cast<std::size_t>(col) + j) = written[j];
+    }
+    target.clear();
+    for (const std::string& cell : cells) target += cell;
+  }
+  return picture;
+}
+
 ::testing::AssertionResult same_picture(const Picture& actual, const Picture& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
   std::size_t width = 8;

@@ -35,4 +35,9 @@ std::string dump(const ScreenBuffer& s);
 // Number of characters (not bytes) in UTF-8 text.
 std::size_t glyph_count(const std::string& utf8);
 
+// `picture` with each row of `block` written over it from row `row`, column `col`, one
+// character a cell; cells the block's rows do not reach keep what they hold. The picture
+// starts at row 0, column 0 and must already hold every cell written.
+Picture overlaid(Picture picture, int row, int col, const Picture& block);
+
 }  // namespace kd::testing

@@ -235,6 +235,16 @@ std::vector<std::string> utf8_chars(std::string_view text) {
   return out;
 }
 
+std::string pane_text(const std::vector<std::string>& rows, int row, int col, std::size_t count) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size() || col < 0) return {};
+  const std::vector<std::string> chars = utf8_chars(rows[static_cast<std::size_t>(row)]);
+  std::string text;
+  for (std::size_t c = static_cast<std::size_t>(col); c < chars.size() && count > 0; ++c, --count) {
+    text += chars[c];
+  }
+  return text;
+}
+
 std::vector<std::vector<PaneCell>> parse_styled_capture(std::string_view capture) {
   std::vector<std::vector<PaneCell>> rows(1);
   Style style;

@@ -109,6 +109,10 @@ class TmuxSession {
 // Splits UTF-8 text into its characters, one string each.
 std::vector<std::string> utf8_chars(std::string_view text);
 
+// `count` characters of pane row `row` from column `col` on, fewer where the row ends;
+// empty when the pane has no such row.
+std::string pane_text(const std::vector<std::string>& rows, int row, int col, std::size_t count);
+
 // Parses `capture-pane -e` output into rows of cells. The colours run on from one row to
 // the next, as tmux writes them; the first row starts from the defaults.
 std::vector<std::vector<PaneCell>> parse_styled_capture(std::string_view capture);

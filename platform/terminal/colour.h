@@ -12,8 +12,8 @@
 namespace kd {
 
 struct Colours {
-  std::uint8_t standard = 0x07;    // white on black
-  std::uint8_t enhanced = 0x70;    // black on white
+  std::uint8_t standard = 0x07;  // white on black
+  std::uint8_t enhanced = 0x70;  // black on white
   std::uint8_t border = 0x00;
   std::uint8_t background = 0x00;
   std::uint8_t unselected = 0x70;  // black on white

@@ -1,4 +1,7 @@
-// The one file of the project that talks to curses.
+// The one file of the project that talks to curses: opening and restoring the terminal,
+// painting the screen buffer, and the wait for a key. The signals it holds back while it
+// is open (terminal_signals.h) and the key sequences it teaches curses (key_sequences.h)
+// are tables of their own.
 
 #define NCURSES_WIDECHAR 1
 
@@ -7,9 +10,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@
 #include <vector>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/key_sequences.h"
 #include "platform/terminal/keys.h"
+#include "platform/terminal/terminal_signals.h"
 
 #include <curses.h>
 
@@ -35,66 +38,14 @@ namespace {
 // Esc alone is told from the start of a key's escape sequence by this pause.
 constexpr int kEscDelayMs = 25;
 
-// Codes for the key sequences we teach curses ourselves, far above its own key codes
-// and below the 16-bit limit of its key table.
+// Codes for the key sequences we teach curses ourselves (key_sequences.h), far above its
+// own key codes and below the 16-bit limit of its key table.
 constexpr int kOwnKeyCodeBase = 0x2000;
 
 // PC colour number -> curses colour number (the two orders differ).
 constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                               COLOR_YELLOW, COLOR_WHITE};
-
-// Control-modified movement keys: the terminfo extended name, then the sequences of the
-// usual terminals (xterm and tmux, older xterm, rxvt) for terminal types that lack it.
-struct ModifiedKey {
-  const char* capability;
-  int code;
-  std::array<const char*, 3> fallbacks;  // unused places are null
-};
-const std::array<ModifiedKey, 6>& modified_keys() {
-  static const std::array<ModifiedKey, 6> keys = {{
-      {"kLFT5", key::kCtrlLeft, {"\x1b[1;5D", "\x1b[5D", "\x1bOd"}},
-      {"kRIT5", key::kCtrlRight, {"\x1b[1;5C", "\x1b[5C", "\x1bOc"}},
-      {"kHOM5", key::kCtrlHome, {"\x1b[1;5H", "\x1b[7^"}},
-      {"kEND5", key::kCtrlEnd, {"\x1b[1;5F", "\x1b[8^"}},
-      {"kPRV5", key::kCtrlPgUp, {"\x1b[5;5~", "\x1b[5^"}},
-      {"kNXT5", key::kCtrlPgDn, {"\x1b[6;5~", "\x1b[6^"}},
-  }};
-  return keys;
-}
-
-// Sequences of the plain keys on the usual terminals (xterm normal and application
-// modes, tmux and screen, rxvt, the Linux console), taught to curses where the terminal
-// type's description lacks them.
-struct PlainKey {
-  int curses_code;
-  std::array<const char*, 4> sequences;  // unused places are null
-};
-const std::array<PlainKey, 20>& plain_key_fallbacks() {
-  static const std::array<PlainKey, 20> keys = {{
-      {KEY_UP, {"\x1b[A", "\x1bOA"}},
-      {KEY_DOWN, {"\x1b[B", "\x1bOB"}},
-      {KEY_RIGHT, {"\x1b[C", "\x1bOC"}},
-      {KEY_LEFT, {"\x1b[D", "\x1bOD"}},
-      {KEY_HOME, {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~"}},
-      {KEY_END, {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}},
-      {KEY_IC, {"\x1b[2~"}},
-      {KEY_DC, {"\x1b[3~"}},
-      {KEY_PPAGE, {"\x1b[5~"}},
-      {KEY_NPAGE, {"\x1b[6~"}},
-      {KEY_F(1), {"\x1bOP", "\x1b[11~", "\x1b[[A"}},
-      {KEY_F(2), {"\x1bOQ", "\x1b[12~", "\x1b[[B"}},
-      {KEY_F(3), {"\x1bOR", "\x1b[13~", "\x1b[[C"}},
-      {KEY_F(4), {"\x1bOS", "\x1b[14~", "\x1b[[D"}},
-      {KEY_F(5), {"\x1b[15~", "\x1b[[E"}},
-      {KEY_F(6), {"\x1b[17~"}},
-      {KEY_F(7), {"\x1b[18~"}},
-      {KEY_F(8), {"\x1b[19~"}},
-      {KEY_F(9), {"\x1b[20~"}},
-      {KEY_F(10), {"\x1b[21~"}},
-  }};
-  return keys;
-}
 
 bool usable_string(const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); }
 
@@ -184,14 +135,7 @@ struct CursesTerminal::Impl {
   File out_file;
   SCREEN* screen = nullptr;
 
-  // Signals: those held back, the mask and handlers found on opening, and the descriptor
-  // that reports them.
-  sigset_t held{};
-  sigset_t old_mask{};
-  std::array<int, 4> handled_signals = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
-  std::array<struct sigaction, 4> old_actions{};
-  int signal_fd = -1;
-  bool signals_taken = false;
+  TerminalSignals signals;
 
   const char* gone_why = nullptr;  // set once the terminal has gone away
   int cols = 0;
@@ -216,8 +160,6 @@ struct CursesTerminal::Impl {
   // --- opening and closing
 
   bool start(std::string& error);
-  void take_signals();
-  void give_back_signals();
   void close();
   void teach_keys();
 
@@ -231,7 +173,6 @@ struct CursesTerminal::Impl {
 
   // --- keys
 
-  int map_character(wint_t ch) const;
   int map_function_key(wint_t code) const;
   int read_pending();
   void drain_signals();
@@ -268,13 +209,14 @@ bool CursesTerminal::Impl::start(std::string& error) {
     return false;
   }
 
-  take_signals();
+  // Before newterm(), which installs handlers of its own.
+  signals.take(options.take_signals);
   // The size comes from the terminal itself, not from LINES and COLUMNS left behind in
   // the environment.
   use_tioctl(TRUE);
   screen = newterm(term.c_str(), out_file.get(), in_file.get());
   if (screen == nullptr) {
-    give_back_signals();
+    signals.give_back();
     error = "Kardolin cannot run on the terminal type \"" + term +
             "\": it is unknown here or cannot place the cursor.";
     return false;
@@ -316,42 +258,6 @@ bool CursesTerminal::Impl::start(std::string& error) {
   return true;
 }
 
-void CursesTerminal::Impl::take_signals() {
-  sigemptyset(&held);
-  sigaddset(&held, SIGWINCH);
-  if (options.take_signals) {
-    sigaddset(&held, SIGHUP);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGINT);
-  }
-  // curses installs handlers of its own for some of these; they are given back as found.
-  for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-    ::sigaction(handled_signals[i], nullptr, &old_actions[i]);
-  }
-  ::pthread_sigmask(SIG_BLOCK, &held, &old_mask);
-  signals_taken = true;
-  signal_fd = ::signalfd(-1, &held, SFD_NONBLOCK | SFD_CLOEXEC);
-  // Without the descriptor nobody would see them: leave them as they were.
-  if (signal_fd < 0) ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-}
-
-void CursesTerminal::Impl::give_back_signals() {
-  if (signals_taken) {
-    signals_taken = false;
-    if (signal_fd >= 0) ::close(signal_fd);
-    signal_fd = -1;
-    for (std::size_t i = 0; i < handled_signals.size(); ++i) {
-      ::sigaction(handled_signals[i], &old_actions[i], nullptr);
-    }
-    // Signals that came after the last wait are dropped: a size change concerns nobody
-    // else, and a termination request finds the program ending already.
-    timespec zero{};
-    while (::sigtimedwait(&held, nullptr, &zero) > 0) {
-    }
-    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  }
-}
-
 void CursesTerminal::Impl::close() {
   if (screen != nullptr) {
     curs_set(1);
@@ -359,7 +265,7 @@ void CursesTerminal::Impl::close() {
     delscreen(screen);
     screen = nullptr;
   }
-  give_back_signals();
+  signals.give_back();
   in_file.reset();
   out_file.reset();
   if (gone_why == nullptr) gone_why = "terminal closed";
@@ -367,21 +273,17 @@ void CursesTerminal::Impl::close() {
 
 void CursesTerminal::Impl::teach_keys() {
   int next_code = kOwnKeyCodeBase;
-  for (const ModifiedKey& k : modified_keys()) {
-    const char* seq = tigetstr(k.capability);
-    if (usable_string(seq)) {
-      const int code = key_defined(seq);
-      if (code > 0) own_keys.emplace(code, k.code);
+  for (const KeySequences& k : key_sequences()) {
+    if (k.capability != nullptr) {
+      const char* seq = tigetstr(k.capability);
+      if (usable_string(seq)) {
+        const int code = key_defined(seq);
+        if (code > 0) own_keys.emplace(code, k.code);
+      }
     }
-    for (const char* fallback : k.fallbacks) {
-      if (fallback == nullptr || key_defined(fallback) != 0)
-        continue;  // known already, or a prefix of a key
-      if (define_key(fallback, next_code) == OK) own_keys.emplace(next_code++, k.code);
-    }
-  }
-  for (const PlainKey& k : plain_key_fallbacks()) {
     for (const char* seq : k.sequences) {
-      if (seq != nullptr && key_defined(seq) == 0) define_key(seq, k.curses_code);
+      if (seq == nullptr || key_defined(seq) != 0) continue;  // known already, or a prefix of a key
+      if (define_key(seq, next_code) == OK) own_keys.emplace(next_code++, k.code);
     }
   }
 }
@@ -530,28 +432,6 @@ void CursesTerminal::Impl::check_size() {
 
 // --- keys
 
-int CursesTerminal::Impl::map_character(wint_t ch) const {
-  switch (ch) {
-    case 0:
-      return key::kNone;  // Ctrl-Space: no key of the table
-    case 10:
-    case 13:
-      return key::kEnter;
-    case 8:
-    case 127:
-      return key::kBackspace;
-    default:
-      break;
-  }
-  if (ch < 0x7F) return static_cast<int>(ch);  // control keys and printable ASCII as themselves
-  // Typed characters become their code page 437 byte. Those whose byte is a control code
-  // (the PC's pictures such as U+263A) are refused like characters outside the code page:
-  // they must not read as movement keys.
-  const auto byte = unicode_to_cp437(static_cast<char32_t>(ch));
-  if (byte && key::is_printable(*byte)) return *byte;
-  return key::kNone;
-}
-
 int CursesTerminal::Impl::map_function_key(wint_t code) const {
   switch (code) {
     case KEY_UP:
@@ -601,31 +481,16 @@ int CursesTerminal::Impl::read_pending() {
     wint_t ch = 0;
     const int rc = wget_wch(stdscr, &ch);
     if (rc == ERR) return key::kNone;
-    const int code = rc == KEY_CODE_YES ? map_function_key(ch) : map_character(ch);
+    const int code =
+        rc == KEY_CODE_YES ? map_function_key(ch) : key_of_character(static_cast<char32_t>(ch));
     if (code != key::kNone) return code;
   }
 }
 
 void CursesTerminal::Impl::drain_signals() {
-  if (signal_fd < 0) return;
-  bool resized = false;
-  signalfd_siginfo info{};
-  while (::read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    switch (info.ssi_signo) {
-      case SIGWINCH:
-        resized = true;
-        break;
-      case SIGHUP:
-        go_away("hang-up");
-      case SIGTERM:
-        go_away("termination signal");
-      case SIGINT:
-        go_away("interrupt signal");
-      default:
-        break;
-    }
-  }
-  if (resized) check_size();
+  const SignalNews news = signals.read();
+  if (news.gone != nullptr) go_away(news.gone);
+  if (news.resized) check_size();
 }
 
 void CursesTerminal::Impl::go_away(const char* why) {
@@ -674,8 +539,9 @@ int CursesTerminal::wait_key(std::chrono::milliseconds timeout) {
       if (left.count() <= 0) return key::kNone;
       wait_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
     }
-    std::array<pollfd, 2> fds = {{{m.options.in_fd, POLLIN, 0}, {m.signal_fd, POLLIN, 0}}};
-    const int n = ::poll(fds.data(), m.signal_fd >= 0 ? 2 : 1, wait_ms);
+    const int signal_fd = m.signals.fd();
+    std::array<pollfd, 2> fds = {{{m.options.in_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}}};
+    const int n = ::poll(fds.data(), signal_fd >= 0 ? 2 : 1, wait_ms);
     if (n < 0) {
       if (errno == EINTR) continue;
       m.go_away("input error");

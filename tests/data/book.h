@@ -14,6 +14,7 @@
 #include "screen/session.h"
 #include "testing/temp_dir.h"
 #include "testing/term.h"
+#include "testing/text.h"
 
 // Small address books on disk for the rebuild tests, and what the tests read back.
 namespace kd::test {
@@ -42,21 +43,9 @@ struct KeyRow {
   }
 };
 
-inline std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-inline std::string upper(std::string s) {
-  for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return s;
-}
-
-inline std::string padded(std::string_view s, std::size_t width) {
-  std::string out(s.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
+using testing::padded;
+using testing::trimmed;
+using testing::upper;
 
 // Widths of the default address layout.
 inline std::string company_of(const Person& p) { return padded(p.company, 30); }

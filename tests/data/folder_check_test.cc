@@ -11,6 +11,7 @@
 
 #include "data/rebuild.h"
 #include "data/tables.h"
+#include "testing/case_names.h"
 #include "tests/data/book.h"
 
 namespace kd {
@@ -145,9 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                  b.store.zap();
                },
                kKeywordIndex}),
-    [](const ::testing::TestParamInfo<Damage>& param_info) {
-      return "Case" + std::to_string(param_info.index);
-    });
+    testing::NamedByWhat());
 
 }  // namespace
 }  // namespace kd

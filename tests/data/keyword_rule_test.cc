@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/case_names.h"
+
 namespace kd {
 namespace {
 
@@ -84,9 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"no keyword: nothing",
                  record(12, "Acme Plumbing", "John", "Smith", {"", "", "", "", "", ""}),
                  {}}),
-    [](const ::testing::TestParamInfo<RuleCase>& param_info) {
-      return "Case" + std::to_string(param_info.index);
-    });
+    testing::NamedByWhat());
 
 TEST(BlankTest, LooksAtTheFirstTwoCharactersOnly) {
   EXPECT_FALSE(is_present("  "));

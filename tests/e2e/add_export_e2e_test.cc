@@ -2,45 +2,23 @@
 // look-up, then exporting the whole table as delimited text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "testing/temp_dir.h"
-#include "testing/tmux_session.h"
+#include "testing/e2e_fixture.h"
+#include "testing/text.h"
 
 namespace kd {
 namespace {
 
-using testing::TmuxOptions;
-using testing::TmuxSession;
+using testing::pane_text;
 
-const std::string kKardolin = std::string(KD_BINARY_DIR) + "/app/kardolin";
-const std::string kKdtool = std::string(KD_BINARY_DIR) + "/tools/kdtool";
+class AddExportE2eTest : public testing::E2eTest {};
 
-// The characters of a pane row from column `col` on.
-std::string from_column(const std::string& row, std::size_t col, std::size_t count) {
-  const std::vector<std::string> chars = testing::utf8_chars(row);
-  std::string out;
-  for (std::size_t c = col; c < chars.size() && c < col + count; ++c) out += chars[c];
-  return out;
-}
-
-TEST(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  testing::TempDir dir;
-  const std::string cmd =
-      kKdtool + " sample " + dir.path().string() + " --n 30 --seed 11 >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-
-  TmuxOptions options;
-  options.working_dir = dir.path();
-  TmuxSession t({kKardolin}, options);
-  ASSERT_TRUE(t.wait_for_text("Lem Tarrowby")) << t.dump();
-  t.send_keys({"x"});
-  ASSERT_TRUE(t.wait_for_text("Kardolin Address Manager")) << t.dump();
+TEST_F(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
+  ASSERT_NO_FATAL_FAILURE(write_sample_book(30, 11));
+  auto session = start_at_main_menu();
+  ASSERT_FALSE(HasFailure());
+  testing::TmuxSession& t = *session;
 
   // The new-name form opens on record 31 of 31.
   t.send_keys({"3"});
@@ -52,7 +30,7 @@ TEST(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
   t.send_text("Zyzzlewick");
   t.send_keys({"Enter"});
   ASSERT_TRUE(t.wait_for([](const auto& rows) {
-    return rows.size() > 5 && from_column(rows[5], 17, 10) == "Zyzzlewick";
+    return pane_text(rows, 5, 17, 10) == "Zyzzlewick";
   })) << t.dump();
   t.send_keys({"Escape"});
   ASSERT_TRUE(t.wait_for_text("Do You Want To Save The New Entry?  Y/N")) << t.dump();
@@ -67,15 +45,13 @@ TEST(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
   t.send_text("zyzz");
   t.send_keys({"Enter"});
   ASSERT_TRUE(t.wait_for([](const auto& rows) {
-    return rows.size() > 14 && from_column(rows[5], 17, 10) == "Zyzzlewick" &&
-           from_column(rows[4], 17, 4) == "Wren" &&
-           from_column(rows[3], 17, 16) == "Quillfeather Ink" &&
-           from_column(rows[14], 56, 10) == "     31/31";
+    return pane_text(rows, 5, 17, 10) == "Zyzzlewick" && pane_text(rows, 4, 17, 4) == "Wren" &&
+           pane_text(rows, 3, 17, 16) == "Quillfeather Ink" &&
+           pane_text(rows, 14, 56, 10) == "     31/31";
   })) << t.dump();
   t.send_keys({"Escape"});
   ASSERT_TRUE(t.wait_for_text("LOOK UP NAMES BY...")) << t.dump();
-  t.send_keys({"5"});
-  ASSERT_TRUE(t.wait_for_text("Kardolin Address Manager")) << t.dump();
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(t));
 
   // The whole table as delimited text.
   t.send_keys({"5"});
@@ -91,12 +67,9 @@ TEST(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
   ASSERT_TRUE(t.wait_for_text("EXPORT DATA FOR...")) << t.dump();
   t.send_keys({"Escape"});
   ASSERT_TRUE(t.wait_for_text("Kardolin Address Manager")) << t.dump();
-  t.send_keys({"6"});
-  ASSERT_TRUE(t.wait_for_exit()) << t.dump();
-  EXPECT_EQ(t.exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit(t));
 
-  std::ifstream in(dir.path() / "DUMP.TXT", std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = testing::file_bytes(dir_ / "DUMP.TXT");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\x1A');
   std::size_t lines = 0;

@@ -25,8 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/cp437.h"
-#include "testing/temp_dir.h"
-#include "testing/tmux_session.h"
+#include "testing/e2e_fixture.h"
 
 extern char** environ;
 
@@ -51,12 +50,8 @@ struct Status {
   std::string restored;
 };
 
-class CursesTerminalTest : public ::testing::Test {
+class CursesTerminalTest : public testing::E2eTest {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  }
-
   std::unique_ptr<TmuxSession> start(const std::string& mode, TmuxOptions options = {}) {
     auto t = std::make_unique<TmuxSession>(
         std::vector<std::string>{KD_TERM_DRIVER, mode, status_path()}, std::move(options));
@@ -81,8 +76,6 @@ class CursesTerminalTest : public ::testing::Test {
     }
     return std::nullopt;
   }
-
-  testing::TempDir dir_;
 };
 
 // The text of row `r` as one string per column.

@@ -9,33 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "testing/temp_dir.h"
-#include "testing/tmux_session.h"
+#include "testing/e2e_fixture.h"
 
 namespace kd {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::TmuxOptions;
-using testing::TmuxSession;
 
-const std::string kKardolin = std::string(KD_BINARY_DIR) + "/app/kardolin";
-
-class KardolinE2eTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(std::filesystem::exists(kKardolin)) << kKardolin;
-  }
-
-  std::unique_ptr<TmuxSession> start() {
-    TmuxOptions options;
-    options.working_dir = dir_.path();
-    return std::make_unique<TmuxSession>(std::vector<std::string>{kKardolin}, options);
-  }
-
-  testing::TempDir dir_;
-};
+class KardolinE2eTest : public testing::E2eTest {};
 
 // Seconds since midnight of a "HH:MM:SS" text.
 int seconds_of(const std::string& hms) {
@@ -51,7 +32,7 @@ int local_seconds_now() {
 }
 
 TEST_F(KardolinE2eTest, StartsInAnEmptyFolderShowsTheRunningClockAndQuitsWithTheFarewell) {
-  auto t = start();
+  auto t = start_kardolin();
   ASSERT_TRUE(t->wait_for_text("Lem Tarrowby")) << t->dump();
   EXPECT_TRUE(t->wait_for_text("Version 1.4")) << t->dump();
   t->send_keys({"x"});
@@ -80,9 +61,7 @@ TEST_F(KardolinE2eTest, StartsInAnEmptyFolderShowsTheRunningClockAndQuitsWithThe
   const std::string second = clock_text();
   EXPECT_NE(first, second) << "the seconds move";
 
-  t->send_keys({"6"});
-  ASSERT_TRUE(t->wait_for_exit()) << t->dump();
-  EXPECT_EQ(t->exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit(*t));
   EXPECT_FALSE(t->alternate_screen());
   // tmux scrolls a dead pane up one row for its notice: the old row 1 is now row 0.
   const auto rows = t->lines(1);
@@ -92,7 +71,7 @@ TEST_F(KardolinE2eTest, StartsInAnEmptyFolderShowsTheRunningClockAndQuitsWithThe
 
 TEST_F(KardolinE2eTest, ATableThatCannotBeOpenedAsksRetryAndNEndsWithTheTerminalRestored) {
   std::filesystem::create_directory(dir_ / "KD_DATA.DAT");
-  auto t = start();
+  auto t = start_kardolin();
   ASSERT_TRUE(t->wait_for_text("Lem Tarrowby")) << t->dump();
   t->send_keys({"x"});
   ASSERT_TRUE(t->wait_for([](const std::vector<std::string>& rows) {

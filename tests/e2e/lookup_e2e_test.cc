@@ -3,34 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/record_store/record_store.h"
-#include "testing/temp_dir.h"
-#include "testing/tmux_session.h"
+#include "testing/e2e_fixture.h"
+#include "testing/text.h"
 
 namespace kd {
 namespace {
 
-using testing::TmuxOptions;
-using testing::TmuxSession;
-
-const std::string kKardolin = std::string(KD_BINARY_DIR) + "/app/kardolin";
-const std::string kKdtool = std::string(KD_BINARY_DIR) + "/tools/kdtool";
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return s;
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::trimmed;
+using testing::upper;
 
 struct Person {
   std::string key;  // the index key: upper-case last name, then first name as stored
@@ -47,23 +32,15 @@ struct Keyword {
   bool operator<(const Keyword& o) const { return std::tie(key, recno) < std::tie(o.key, o.recno); }
 };
 
-class LookupE2eTest : public ::testing::Test {
+class LookupE2eTest : public testing::E2eTest {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    const std::string cmd =
-        kKdtool + " sample " + dir_.path().string() + " --n 400 --seed 7 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    if (!set_up_sample_book(400, 7)) return;
     // The orders the indexes must give, worked out here from the tables' records.
-    RecordStore store(dir_.path());
-    store.select(Area::kB);
-    store.open_table("KD_DATA.DAT");
-    for (std::uint32_t r = 1; r <= store.reccount(); ++r) {
-      store.go_to(r);
-      const std::string last = store.field("LASTNAME");
-      const std::string first = store.field("FIRSTNAME");
-      people_.push_back({upper(last) + first, r, last, first});
+    for (const BookEntry& e : address_entries()) {
+      people_.push_back({upper(e.last) + e.first, e.recno, e.last, e.first});
     }
+    RecordStore store(dir_.path());
     store.select(Area::kA);
     store.open_table("KD_KEY.DAT");
     for (std::uint32_t r = 1; r <= store.reccount(); ++r) {
@@ -75,30 +52,12 @@ class LookupE2eTest : public ::testing::Test {
     std::sort(keywords_.begin(), keywords_.end());
   }
 
-  std::unique_ptr<TmuxSession> start() {
-    TmuxOptions options;
-    options.working_dir = dir_.path();
-    auto t = std::make_unique<TmuxSession>(std::vector<std::string>{kKardolin}, options);
-    EXPECT_TRUE(t->wait_for_text("Lem Tarrowby")) << t->dump();
-    t->send_keys({"x"});
-    EXPECT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
-    return t;
-  }
-
   // The card shows this person's names at their places.
   static bool card_shows(const std::vector<std::string>& rows, const Person& p) {
-    if (rows.size() < 15) return false;
-    auto at = [&](int row, const std::string& value) {
-      const std::vector<std::string> chars =
-          testing::utf8_chars(rows[static_cast<std::size_t>(row)]);
-      std::string text;
-      for (std::size_t c = 17; c < chars.size() && c < 17 + value.size(); ++c) text += chars[c];
-      return text == value;
-    };
-    return at(5, p.last) && at(4, p.first);
+    return rows.size() >= 15 && testing::pane_text(rows, 5, 17, p.last.size()) == p.last &&
+           testing::pane_text(rows, 4, 17, p.first.size()) == p.first;
   }
 
-  testing::TempDir dir_;
   std::vector<Person> people_;
   std::vector<Keyword> keywords_;
 };
@@ -112,7 +71,7 @@ TEST_F(LookupE2eTest, ByLastNameThenByKeywordThroughThePickList) {
   ASSERT_NE(match, people_.end());
   ASSERT_NE(match + 1, people_.end());
 
-  auto t = start();
+  auto t = start_at_main_menu();
   t->send_keys({"1"});
   ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
   t->send_keys({"1"});
@@ -161,11 +120,8 @@ TEST_F(LookupE2eTest, ByLastNameThenByKeywordThroughThePickList) {
 
   t->send_keys({"Escape"});
   ASSERT_TRUE(t->wait_for_text("LOOK UP NAMES BY...")) << t->dump();
-  t->send_keys({"5"});
-  ASSERT_TRUE(t->wait_for_text("Kardolin Address Manager")) << t->dump();
-  t->send_keys({"6"});
-  ASSERT_TRUE(t->wait_for_exit()) << t->dump();
-  EXPECT_EQ(t->exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(back_to_main_menu(*t));
+  ASSERT_NO_FATAL_FAILURE(quit(*t));
 }
 
 }  // namespace

@@ -3,69 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
+#include "tests/flows/name_form_picture.h"
 
 namespace kd::flows_test {
 namespace {
 
-using testing::Picture;
+using testing::file_bytes;
+using testing::Legend;
+using testing::trimmed;
 
-constexpr std::uint8_t kCaption = 0x76;   // "GR/W"
-constexpr std::uint8_t kValue = 0x70;     // "N/W": field values, marks, the counter
-constexpr std::uint8_t kHint = 0x74;      // "R/W"
-constexpr std::uint8_t kGrey = 0x77;      // "W/W": the inside of the panels
-constexpr std::uint8_t kBody = 0x1F;      // "W+/B"
-constexpr std::uint8_t kQuestion = 0x1E;  // "GR+/B"
-constexpr std::uint8_t kAnswer = 0x0A;    // "G+/N"
-constexpr std::uint8_t kShadow = 0x00;    // "N/N"
+constexpr std::uint8_t kHint = 0x74;  // "R/W"
 
 constexpr int kKey1Get = 22;  // KEY1's place in the edit order; COMPANY is 0
 constexpr int kGetCount = 31;
-
-constexpr const char* kVertical = "\u2502";
-
-std::string bytes_of(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// One screen row from column `first` to `last` as UTF-8, built cell by cell.
-class Line {
- public:
-  Line(int first, int last)
-      : first_(first), cells_(static_cast<std::size_t>(last - first + 1), " ") {}
-  Line& put(int col, std::string_view ascii) {
-    for (std::size_t i = 0; i < ascii.size(); ++i) cell(col + static_cast<int>(i)) = ascii[i];
-    return *this;
-  }
-  Line& glyph(int col, std::string_view utf8) {
-    cell(col) = utf8;
-    return *this;
-  }
-  operator std::string() const {
-    std::string out;
-    for (const std::string& c : cells_) out += c;
-    return out;
-  }
-
- private:
-  std::string& cell(int col) { return cells_.at(static_cast<std::size_t>(col - first_)); }
-  int first_;
-  std::vector<std::string> cells_;
-};
 
 class AddTest : public BookTest {
  protected:
@@ -117,39 +75,37 @@ class AddTest : public BookTest {
   }
 };
 
+// The new record on the form: captions brown on white, "RECORD #" and the footer red,
+// the marks, every field value and the counter black on white; today's date with a
+// two-digit year; editing starts in COMPANY.
 TEST_F(AddTest, EmptyTableGivesRecordOneLinkedAndDatedTodayOnTheForm) {
   t.time().set_local(1996, 3, 9, 14, 30);
   t.check([&] {
     EXPECT_FALSE(t->century());
-    auto row = [](std::string_view caption) {
-      return Line(4, 49).put(4, caption).glyph(15, kVertical).glyph(48, kVertical);
+    const FormValues record1 = {
+        {
+            "",
+            "",
+            "",
+            "",
+            "",
+            "",
+            "",
+            "",
+            "",
+            "",
+            "",
+            "03/09/96",
+        },
+        {},
+        {},
+        "      1/1",
+        "vvvvvvvvv",
     };
-    auto phone = [&](std::string_view caption) {
-      return std::string(row(caption).put(17, "(   )    -     /"));
-    };
-    EXPECT_TRUE(t.shows(10, 4, 14, 49,
-                        {row("       ZIP").put(22, "-"), phone("PH#1/DESC."), phone("PH#2/DESC."),
-                         phone("PH#3/DESC."), row("   UPDATED").put(17, "03/09/96")}));
-    EXPECT_EQ(t.row(3, 4, 13), "   COMPANY");
-    EXPECT_EQ(t.row(3, 59, 66), "KEYWORDS");
-    EXPECT_EQ(t.row(17, 7, 11), "NOTES");
-    EXPECT_EQ(t.row(13, 60, 67), "RECORD #");
-    EXPECT_TRUE(
-        t.shows(21, 5, 22, 69,
-                {Line(5, 69).put(17, "Previous Menu <ESCAPE>   Save Changes <ENTER>"),
-                 Line(5, 69).put(14, "Next Record <PAGE DOWN>   Previous Record <PAGE UP>")}));
-    // Captions brown on white; marks and every field value black on white; hints red.
-    const std::string phone_colours = std::string(16, 'v') + "w" + std::string(14, 'v');
-    EXPECT_TRUE(t.coloured(10, 4, 13, 13, {{kCaption, 'c'}}, Picture(4, std::string(10, 'c'))));
-    EXPECT_TRUE(
-        t.coloured(10, 17, 14, 47, {{kValue, 'v'}, {kGrey, 'w'}},
-                   {std::string(10, 'v') + std::string(21, 'w'), phone_colours, phone_colours,
-                    phone_colours, std::string(8, 'v') + std::string(23, 'w')}));
-    EXPECT_TRUE(t.coloured(3, 17, 3, 46, {{kValue, 'v'}}, {std::string(30, 'v')}));
-    EXPECT_TRUE(t.coloured(13, 60, 14, 66, {{kHint, 'r'}, {kValue, 'v'}, {kGrey, 'w'}},
-                           {"rrrrrrr", "vvvvvww"}));
-    EXPECT_TRUE(t.coloured(21, 17, 22, 18, {{kHint, 'r'}}, {"rr", "rr"}));
-    EXPECT_EQ(t.cursor_row(), 3);  // editing starts in COMPANY
+    const FormPicture form = name_form(kNewNameFooter, record1);
+    EXPECT_TRUE(t.shows(0, 0, 24, 79, form.text));
+    EXPECT_TRUE(t.coloured(0, 0, 24, 79, kNewNameLegend, form.colours));
+    EXPECT_EQ(t.cursor_row(), 3);
     EXPECT_EQ(t.cursor_col(), 17);
   });
   expect_counter("      1/1");
@@ -180,25 +136,29 @@ TEST_F(AddTest, TwelveRecordsGiveRecord13LinkedAfterThePreviousRecord) {
   EXPECT_EQ(trimmed(store.field("COMPANY")), "");
 }
 
+// The save question over the form: frame and body bright white on blue (b), the
+// question yellow on blue (q), the answer bright green on black (a); the shadow black (s)
+// two columns right and one row down over the form (d, w, v).
 TEST_F(AddTest, QuestionBoxAndTypedAnswer) {
   older_records(2);
   t.keys({key::kEsc});
   t.check([&] {
-    const std::string frame_top = "\u2554" + [] {
-      std::string line;
-      for (int i = 0; i < 44; ++i) line += "\u2550";
-      return line;
-    }() + "\u2557";
-    EXPECT_TRUE(t.shows(6, 15, 7, 60,
-                        {frame_top, Line(15, 60)
-                                        .glyph(15, "\u2551")
-                                        .put(17, "Do You Want To Save The New Entry?  Y/N ")
-                                        .put(58, "Y")
-                                        .glyph(60, "\u2551")}));
-    EXPECT_TRUE(
-        t.coloured(6, 15, 9, 62, {{kBody, 'b'}, {kQuestion, 'q'}, {kAnswer, 'a'}, {kShadow, 's'}},
-                   {std::string(46, 'b') + "??", "bb" + std::string(40, 'q') + "bab" + "bss",
-                    std::string(46, 'b') + "ss", "??" + std::string(46, 's')}));
+    EXPECT_TRUE(t.shows(6, 15, 9, 62,
+                        {
+                            "╔════════════════════════════════════════════╗  ",
+                            "║ Do You Want To Save The New Entry?  Y/N  Y ║  ",
+                            "╚════════════════════════════════════════════╝  ",
+                            "│                                               ",
+                        }));
+    const Legend legend = {{0x1F, 'b'}, {0x1E, 'q'}, {0x0A, 'a'}, {0x00, 's'},
+                           {0x78, 'd'}, {0x77, 'w'}, {0x70, 'v'}};
+    EXPECT_TRUE(t.coloured(6, 15, 9, 62, legend,
+                           {
+                               "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbvv",
+                               "bbqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqbabbss",
+                               "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss",
+                               "dwssssssssssssssssssssssssssssssssssssssssssssss",
+                           }));
     EXPECT_EQ(t.cursor_row(), 7);
     EXPECT_EQ(t.cursor_col(), 58);
   });
@@ -220,7 +180,7 @@ TEST_P(AddAnswerTest, OlderRecordReachedByPgUpKeepsItsChanges) {
                                           std::string(kLinkIndex),
                                           std::string(kKeywordIndex)};
   std::vector<std::string> before;
-  for (const std::string& f : files) before.push_back(bytes_of(dir / f));
+  for (const std::string& f : files) before.push_back(file_bytes(dir / f));
 
   t.keys({key::kPgUp});
   expect_counter("     12/13");
@@ -238,7 +198,7 @@ TEST_P(AddAnswerTest, OlderRecordReachedByPgUpKeepsItsChanges) {
     }
     // Neither the indexes nor the keyword table were touched.
     for (std::size_t i = 0; i < files.size(); ++i) {
-      EXPECT_EQ(bytes_of(dir / files[i]), before[i]) << files[i];
+      EXPECT_EQ(file_bytes(dir / files[i]), before[i]) << files[i];
     }
   } else {
     EXPECT_EQ(store.reccount(), 13u);
@@ -250,7 +210,10 @@ TEST_P(AddAnswerTest, OlderRecordReachedByPgUpKeepsItsChanges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AddAnswerTest, ::testing::Values('N', 'Y'));
+INSTANTIATE_TEST_SUITE_P(Answers, AddAnswerTest, ::testing::Values('N', 'Y'),
+                         [](const ::testing::TestParamInfo<int>& answer) {
+                           return "Answer" + std::string(1, static_cast<char>(answer.param));
+                         });
 
 TEST_F(AddTest, PgUpOnRecordOneStaysOnIt) {
   add({{"LASTNAME", "Only"}});
@@ -270,18 +233,13 @@ TEST_F(AddTest, PgDnOnTheNewRecordShowsTheEndOfFileNoticeAndComesBack) {
   older_records(3);
   t.keys({key::kPgDn});
   t.check([&] {
-    EXPECT_TRUE(t.shows(
-        21, 5, 22, 69,
-        {Line(5, 69), Line(5, 69).put(18, "You Are At The End Of The File, Hit Any Key.")}));
-    EXPECT_TRUE(t.coloured(22, 18, 22, 61, {{kHint, 'r'}}, {std::string(44, 'r')}));
+    EXPECT_TRUE(t.shows(21, 5, 22, 69, kEndOfFileNotice.text));
+    EXPECT_TRUE(t.coloured(21, 5, 22, 69, {{kHint, 'r'}}, kEndOfFileNotice.colours));
     EXPECT_FALSE(t.screen().cursor_visible());
   });
   t.keys({key::kEsc});  // only closes the notice
   t.check([&] {
-    EXPECT_TRUE(
-        t.shows(21, 5, 22, 69,
-                {Line(5, 69).put(17, "Previous Menu <ESCAPE>   Save Changes <ENTER>"),
-                 Line(5, 69).put(14, "Next Record <PAGE DOWN>   Previous Record <PAGE UP>")}));
+    EXPECT_TRUE(t.shows(21, 5, 22, 69, kNewNameFooter.text));
     EXPECT_TRUE(t.screen().cursor_visible());
   });
   expect_counter("      4/4");

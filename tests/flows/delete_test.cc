@@ -6,25 +6,22 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
+#include "tests/flows/name_form_picture.h"
+#include "tests/flows/prompt_picture.h"
 
 namespace kd::flows_test {
 namespace {
 
 using testing::Legend;
-
-constexpr std::uint8_t kBlue = 0x71;  // "B/W"
-constexpr std::uint8_t kRed = 0x74;   // "R/W"
-
-std::string trimmed(std::string v) {
-  while (!v.empty() && v.back() == ' ') v.pop_back();
-  return v;
-}
+using testing::trimmed;
 
 // (link number, keyword, display name)
 using KeywordEntry = std::tuple<int, std::string, std::string>;
@@ -177,37 +174,55 @@ TEST_F(DeleteTest, DeletingTheOnlyEntryLeavesEverythingEmpty) {
   EXPECT_EQ(walk(Area::kA, kKeywordIndex), 0);
 }
 
+// The delete flow's name prompts in a red frame over columns 11-67, their search field
+// yellow on red.
+const PromptFrame kDeleteNameFrame = {
+    11,
+    67,
+    0x04,
+    "╔═══════════════════════════════════════════════════════╗",
+    "╚═══════════════════════════════════════════════════════╝",
+    "fffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+};
+
 TEST_F(DeleteTest, PromptFramesRedToColumn67AndGreenToColumn68) {
-  struct Case {
-    int digit;
-    const char* criteria;
-    int right, field_col;
-    std::uint8_t frame, field;
+  const std::vector<Prompt> prompts = {
+      {'1',
+       kDeleteNameFrame,
+       {
+           "║ DELETE LAST NAME ->                                   ║",
+           "fkpppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkf",
+       },
+       33},
+      {'2',
+       kDeleteNameFrame,
+       {
+           "║ DELETE FIRST NAME ->                                  ║",
+           "fkppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkf",
+       },
+       34},
+      {'3',
+       kDeleteNameFrame,
+       {
+           "║ DELETE COMPANY NAME ->                                ║",
+           "fkppppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykf",
+       },
+       36},
+      {'4',
+       kLookUpFrame,
+       {
+           "║ DELETE KEY WORD ->                                     ║",
+           "fkppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkkkf",
+       },
+       32},
   };
-  for (const Case c : {Case{'1', "DELETE LAST NAME ->", 67, 33, 0x04, 0x4E},
-                       Case{'2', "DELETE FIRST NAME ->", 67, 34, 0x04, 0x4E},
-                       Case{'3', "DELETE COMPANY NAME ->", 67, 36, 0x04, 0x4E},
-                       Case{'4', "DELETE KEY WORD ->", 68, 32, 0x0A, 0x1E}}) {
-    SCOPED_TRACE(c.criteria);
-    t.keys({c.digit});
-    t.check([this, c] {
-      const int w = c.right - 12;
-      std::string line;
-      for (int i = 0; i < w; ++i) line += "\u2550";
-      std::string middle(static_cast<std::size_t>(w), ' ');
-      middle.replace(1, std::string(c.criteria).size(), c.criteria);
-      EXPECT_TRUE(t.shows(
-          9, 11, 11, c.right,
-          {"\u2554" + line + "\u2557", "\u2551" + middle + "\u2551", "\u255a" + line + "\u255d"}));
-      EXPECT_EQ(t.row(9, c.right + 1, c.right + 1), " ");
-      const std::size_t len = std::string(c.criteria).size();
-      std::string row10 = "f" + std::string(static_cast<std::size_t>(w), 'k') + "f";
-      row10.replace(2, len, len, 'p');
-      row10.replace(static_cast<std::size_t>(c.field_col - 11), 30, 30, 'y');
-      EXPECT_TRUE(
-          t.coloured(9, 11, 11, c.right, {{c.frame, 'f'}, {0x0F, 'p'}, {c.field, 'y'}, {0x07, 'k'}},
-                     {std::string(row10.size(), 'f'), row10, std::string(row10.size(), 'f')}));
-      EXPECT_EQ(t.cursor_col(), c.field_col);
+  for (const Prompt& prompt : prompts) {
+    SCOPED_TRACE(prompt.row10[0]);
+    t.keys({prompt.digit});
+    t.check([this, &prompt] {
+      const bool keyword = &prompt.frame == &kLookUpFrame;
+      EXPECT_TRUE(shows_prompt(t, prompt, keyword ? 0x1E : 0x4E));
+      EXPECT_EQ(t.row(9, prompt.frame.right + 1, prompt.frame.right + 1), " ");
     });
     t.keys({key::kEsc});
     expect_menu();
@@ -216,31 +231,50 @@ TEST_F(DeleteTest, PromptFramesRedToColumn67AndGreenToColumn68) {
   run_flow();
 }
 
+// Davis, Mary as the deletion card shows it: values and marks red on white, "RECORD #"
+// and the footer blue. After Esc the question box: frame and body bright white on blue
+// (b), the question yellow on blue (q), the answer bright green on black (a), the
+// shadow black (s) two columns right and one row down over the form (w, l).
 TEST_F(DeleteTest, CardColoursAndTheQuestionBox) {
   t.check([&] {
     EXPECT_FALSE(t.screen().cursor_visible());
-    EXPECT_EQ(t.row(5, 17, 21), "Davis");
-    EXPECT_TRUE(t.coloured(5, 17, 5, 41, {{kRed, 'r'}}, {std::string(25, 'r')}));
-    EXPECT_TRUE(t.coloured(10, 22, 10, 26, {{kRed, 'r'}}, {"rrrrr"}));
-    EXPECT_TRUE(t.coloured(11, 17, 11, 32, {{kRed, 'r'}}, {std::string(16, 'r')}));
-    EXPECT_TRUE(t.coloured(13, 60, 13, 67, {{kBlue, 'b'}}, {std::string(8, 'b')}));
-    EXPECT_TRUE(t.coloured(21, 27, 22, 30, {{kBlue, 'b'}}, {"bbbb", "bbbb"}));
+    const FormValues davis = {
+        {
+            "",
+            "Mary",
+            "Davis",
+        },
+        {
+            "",
+            "",
+            "golf",
+        },
+        {},
+        "      2/4",
+        "nnnnnnnnn",
+    };
+    const FormPicture card = name_form(kCardFooter, davis);
+    EXPECT_TRUE(t.shows(0, 0, 24, 79, card.text));
+    EXPECT_TRUE(t.coloured(0, 0, 24, 79, kEditLegend, card.colours));
   });
   t.keys({key::kEsc});
   t.check([&] {
-    std::string top;
-    for (int i = 0; i < 28; ++i) top += "\u2550";
-    EXPECT_TRUE(t.shows(12, 43, 14, 72,
-                        {"\u2554" + top + "\u2557", "\u2551 Delete This Record? Y/N  N \u2551",
-                         "\u255a" + top + "\u255d"}));
-    // Frame and body bright white on blue, the question yellow on blue, the answer bright
-    // green on black; the shadow black on black two columns right and one row down.
-    const Legend legend = {{0x1F, 'w'}, {0x1E, 'q'}, {0x0A, 'a'}, {0x00, 's'}};
-    EXPECT_TRUE(t.coloured(
-        12, 43, 14, 72, legend,
-        {std::string(30, 'w'), "ww" + std::string(24, 'q') + "waww", std::string(30, 'w')}));
-    EXPECT_TRUE(t.coloured(13, 73, 15, 74, legend, {"ss", "ss", "ss"}));
-    EXPECT_TRUE(t.coloured(15, 45, 15, 74, legend, {std::string(30, 's')}));
+    EXPECT_TRUE(t.shows(12, 43, 15, 74,
+                        {
+                            "╔════════════════════════════╗  ",
+                            "║ Delete This Record? Y/N  N ║  ",
+                            "╚════════════════════════════╝  ",
+                            "──                              ",
+                        }));
+    const Legend legend = {{0x1F, 'b'}, {0x1E, 'q'}, {0x0A, 'a'},
+                           {0x00, 's'}, {0x77, 'w'}, {0x7F, 'l'}};
+    EXPECT_TRUE(t.coloured(12, 43, 15, 74, legend,
+                           {
+                               "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbww",
+                               "bbqqqqqqqqqqqqqqqqqqqqqqqqbabbss",
+                               "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss",
+                               "llssssssssssssssssssssssssssssss",
+                           }));
     EXPECT_TRUE(t.screen().cursor_visible());
   });
   t.keys({'n'});

@@ -12,22 +12,17 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
+#include "tests/flows/name_form_picture.h"
+#include "tests/flows/prompt_picture.h"
 
 namespace kd::flows_test {
 namespace {
 
-using testing::Picture;
+using testing::trimmed;
 
-constexpr std::uint8_t kBlue = 0x71;   // "B/W"
-constexpr std::uint8_t kRed = 0x74;    // "R/W"
-constexpr std::uint8_t kBlack = 0x70;  // "N/W"
-constexpr std::uint8_t kGrey = 0x77;   // "W/W", the inside of the boxes
-
-std::string trimmed(std::string v) {
-  while (!v.empty() && v.back() == ' ') v.pop_back();
-  return v;
-}
+constexpr std::uint8_t kBlue = 0x71;  // "B/W"
 
 // Last-name order: Aaron 6, Adams 1, Brown 2, Carter 3, Davis 4, Evans 5. Records 2 and 6
 // share the company "Acme": by company alone 2 comes first, by the full key 6.
@@ -102,32 +97,34 @@ class EditTest : public BookTest {
   }
 };
 
+// Adams, Zoe as the edit form shows it: every field open over its stored width in red on
+// white, the marks red too, "RECORD #" and the footer blue; the date with a two-digit year.
 TEST_F(EditTest, FormPictureOpenFieldsInRedOnWhite) {
   t.check([&] {
     EXPECT_FALSE(t->century());
-    EXPECT_TRUE(
-        t.shows(21, 5, 22, 69,
-                {std::string(12, ' ') + "Quit Editing <ESCAPE>   Save Changes <ENTER>" +
-                     std::string(9, ' '),
-                 std::string(9, ' ') + "Next Record <PAGE DOWN>   Previous Record <PAGE UP>" +
-                     std::string(5, ' ')}));
-    EXPECT_TRUE(t.coloured(21, 17, 22, 20, {{kBlue, 'b'}}, {"bbbb", "bbbb"}));
-    EXPECT_TRUE(t.coloured(21, 60, 21, 60, {{kBlue, 'b'}}, {"b"}));
-    // Every open field over its stored width in red, the zip "-" and the telephone
-    // templates red too; the date with a two-digit year.
-    auto r = [](int n, int rest) { return std::string(n, 'r') + std::string(rest, 'w'); };
-    const std::string phone = std::string(16, 'r') + "w" + std::string(14, 'r');
-    EXPECT_TRUE(t.coloured(3, 17, 14, 47, {{kRed, 'r'}, {kGrey, 'w'}},
-                           {r(30, 1), r(20, 11), r(25, 6), r(30, 1), r(30, 1), r(25, 6), r(20, 11),
-                            r(10, 21), phone, phone, phone, r(8, 23)}));
-    EXPECT_EQ(t.row(14, 17, 24), "01/05/94");
-    EXPECT_EQ(t.row(8, 17, 27), "Springfield");
-    EXPECT_TRUE(t.coloured(5, 56, 10, 70, {{kRed, 'r'}}, Picture(6, std::string(15, 'r'))));
-    EXPECT_TRUE(t.coloured(17, 15, 19, 64, {{kRed, 'r'}}, Picture(3, std::string(50, 'r'))));
-    // "RECORD #" blue, the counter black on white.
-    EXPECT_TRUE(t.shows(13, 56, 14, 71, {"    RECORD #    ", "      1/6       "}));
-    EXPECT_TRUE(t.coloured(13, 56, 14, 64, {{kBlue, 'b'}, {kBlack, 'n'}, {kGrey, 'w'}},
-                           {"wwwwbbbbb", "nnnnnnnnn"}));
+    const FormValues adams = {
+        {
+            "",
+            "Zoe",
+            "Adams",
+            "",
+            "",
+            "Springfield",
+            "Ohio",
+            "",
+            "",
+            "",
+            "",
+            "01/05/94",
+        },
+        {"golf"},
+        {},
+        "      1/6",
+        "nnnnnnnnn",
+    };
+    const FormPicture form = name_form(kEditFooter, adams);
+    EXPECT_TRUE(t.shows(0, 0, 24, 79, form.text));
+    EXPECT_TRUE(t.coloured(0, 0, 24, 79, kEditLegend, form.colours));
   });
   expect_form(1);
   t.keys({key::kEsc});
@@ -182,17 +179,14 @@ TEST_F(EditTest, EnterInTheLastFieldBringsTheSameRecordBackAtCompany) {
 TEST_F(EditTest, PgDnOnTheLastRecordShowsTheNoticeInBlueThenTheRecordAgain) {
   t.keys({key::kPgDn});
   t.check([&] {
-    EXPECT_EQ(t.row(22, 18, 61), "You Are At The End Of The File, Hit Any Key.");
-    EXPECT_EQ(trimmed(t.row(21, 5, 69)), "");
-    EXPECT_TRUE(
-        t.coloured(21, 5, 22, 69, {{kBlue, 'b'}}, {std::string(65, 'b'), std::string(65, 'b')}));
+    EXPECT_TRUE(t.shows(21, 5, 22, 69, kEndOfFileNotice.text));
+    EXPECT_TRUE(t.coloured(21, 5, 22, 69, {{kBlue, 'r'}}, kEndOfFileNotice.colours));
     EXPECT_FALSE(t.screen().cursor_visible());
   });
   t.keys({key::kEsc});  // closes the notice only
   expect_form(5);
   t.check([&] {
-    EXPECT_EQ(t.row(21, 17, 60), "Quit Editing <ESCAPE>   Save Changes <ENTER>");
-    EXPECT_EQ(t.row(22, 14, 64), "Next Record <PAGE DOWN>   Previous Record <PAGE UP>");
+    EXPECT_TRUE(t.shows(21, 5, 22, 69, kEditFooter.text));
     EXPECT_TRUE(t.coloured(22, 14, 22, 15, {{kBlue, 'b'}}, {"bb"}));
     EXPECT_EQ(t.row(5, 17, 21), "Evans");
   });
@@ -235,37 +229,51 @@ TEST_F(EditTest, NewLastNameMovesTheRecordSoPgDnGoesOnFromItsNewPlace) {
   EXPECT_EQ(order_of(kLastNameIndex), (std::vector<std::uint32_t>{6u, 1u, 3u, 4u, 2u, 5u}));
 }
 
+// The edit flow's name prompts in a bright magenta frame over columns 12-66.
+const PromptFrame kEditNameFrame = {
+    12,
+    66,
+    0x0D,
+    "╔═════════════════════════════════════════════════════╗",
+    "╚═════════════════════════════════════════════════════╝",
+    "fffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+};
+
 TEST_F(EditTest, MenuPromptsAndANameNotFoundRebuildsNothing) {
-  struct Case {
-    int digit;
-    const char* criteria;
-    int left, right, criteria_col, field_col;
-    std::uint8_t frame;
+  const std::vector<Prompt> prompts = {
+      {'1',
+       kEditNameFrame,
+       {
+           "║ EDIT LAST NAME ->                                   ║",
+           "fkpppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkf",
+       },
+       32},
+      {'2',
+       kEditNameFrame,
+       {
+           "║ EDIT FIRST NAME ->                                  ║",
+           "fkppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkf",
+       },
+       33},
+      {'3',
+       kEditNameFrame,
+       {
+           "║ EDIT COMPANY NAME ->                                ║",
+           "fkppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykf",
+       },
+       35},
+      {'4',
+       kLookUpFrame,
+       {
+           "║ EDIT KEY WORD ->                                       ║",
+           "fkppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkkkkkf",
+       },
+       30},
   };
-  for (const Case c : {Case{'1', "EDIT LAST NAME ->", 12, 66, 14, 32, 0x0D},
-                       Case{'2', "EDIT FIRST NAME ->", 12, 66, 14, 33, 0x0D},
-                       Case{'3', "EDIT COMPANY NAME ->", 12, 66, 14, 35, 0x0D},
-                       Case{'4', "EDIT KEY WORD ->", 11, 68, 13, 30, 0x0A}}) {
-    SCOPED_TRACE(c.criteria);
-    t.keys({c.digit});
-    t.check([this, c] {
-      const int w = c.right - c.left - 1;
-      std::string line;
-      for (int i = 0; i < w; ++i) line += "\u2550";
-      std::string middle(static_cast<std::size_t>(w), ' ');
-      middle.replace(static_cast<std::size_t>(c.criteria_col - c.left - 1),
-                     std::string(c.criteria).size(), c.criteria);
-      EXPECT_TRUE(t.shows(
-          9, c.left, 11, c.right,
-          {"\u2554" + line + "\u2557", "\u2551" + middle + "\u2551", "\u255a" + line + "\u255d"}));
-      EXPECT_TRUE(t.coloured(9, c.left, 9, c.right, {{c.frame, 'f'}},
-                             {std::string(static_cast<std::size_t>(w + 2), 'f')}));
-      EXPECT_TRUE(t.coloured(
-          10, c.field_col - 1, 10, c.field_col + 30, {{0x07, 'k'}, {0x1E, 'y'}, {c.frame, 'f'}},
-          {"k" + std::string(30, 'y') + (c.right == c.field_col + 30 ? "f" : "k")}));
-      EXPECT_EQ(t.cursor_row(), 10);
-      EXPECT_EQ(t.cursor_col(), c.field_col);
-    });
+  for (const Prompt& prompt : prompts) {
+    SCOPED_TRACE(prompt.row10[0]);
+    t.keys({prompt.digit});
+    t.check([this, &prompt] { EXPECT_TRUE(shows_prompt(t, prompt, 0x1E)); });
     t.keys({key::kEsc});
     t.check([this] { EXPECT_TRUE(on_screen("EDIT NAMES BY...")) << t.dump(); });
   }

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,28 +12,21 @@
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
+#include "testing/case_names.h"
+#include "testing/text.h"
 #include "tests/flows/book_fixture.h"
 
 namespace kd::flows_test {
 namespace {
 
+using testing::file_bytes;
+using testing::padded;
 constexpr std::uint8_t kHeading = 0x0B;   // "GB+/N"
 constexpr std::uint8_t kFrame = 0x0E;     // "GR+/N"
 constexpr std::uint8_t kText = 0x0F;      // "W+/N"
 constexpr std::uint8_t kField = 0x1E;     // "GR+/B"
 constexpr std::uint8_t kSuccess = 0x0A;   // "G+/N"
 constexpr std::uint8_t kBlinking = 0x8F;  // "W+*/N"
-
-std::string bytes_of(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string pad(std::string_view text, std::size_t width) {
-  std::string out(text);
-  out.resize(width, ' ');
-  return out;
-}
 
 // `n` blank character fields of the delimited format, each after its comma.
 std::string blanks(int n) {
@@ -53,10 +44,11 @@ const std::string kAddressesDelimited =
     "\x1A";
 
 const std::string kAddressesFixed =
-    pad("Cy", 20) + pad("Dow", 25) + pad("Acme", 30) + pad(" 5 Elm", 30) + pad("Unit 2", 30) +
-    pad("", 25 + 20 + 5 + 4) + "\r\n" +  //
-    pad("Ann", 20) + pad("Lee", 25) + pad("Zeta Corp", 30) + pad("1 Main St", 30) + pad("", 30) +
-    pad("Springfield", 25) + pad("IL", 20) + "62701" + pad("", 4) + "\r\n" + "\x1A";
+    padded("Cy", 20) + padded("Dow", 25) + padded("Acme", 30) + padded(" 5 Elm", 30) +
+    padded("Unit 2", 30) + padded("", 25 + 20 + 5 + 4) + "\r\n" +  //
+    padded("Ann", 20) + padded("Lee", 25) + padded("Zeta Corp", 30) + padded("1 Main St", 30) +
+    padded("", 30) + padded("Springfield", 25) + padded("IL", 20) + "62701" + padded("", 4) +
+    "\r\n" + "\x1A";
 
 const std::string kEverythingDelimited =
     "\"\",\"Bob\",\"Ames\",\"   12 Back Rd\"" + blanks(5) + blanks(12) + "," + blanks(6) +
@@ -68,16 +60,17 @@ const std::string kEverythingDelimited =
     ",\"Say \"hi\" first\"" + blanks(2) + ",1\r\n" + "\x1A";
 
 const std::string kEverythingFixed =
-    pad("", 30) + pad("Bob", 20) + pad("Ames", 25) + pad("   12 Back Rd", 30) +
-    pad("", 30 + 25 + 20 + 5 + 4) + pad("", 3 * 24) + pad("", 8) + pad("", 6 * 15 + 3 * 50) +
-    "      2\r\n" +  //
-    pad("Acme", 30) + pad("Cy", 20) + pad("Dow", 25) + pad(" 5 Elm", 30) + pad("Unit 2", 30) +
-    pad("", 25 + 20 + 5 + 4) + pad("", 3 * 24) + "19991231" + pad("", 6 * 15 + 3 * 50) +
-    "      3\r\n" +  //
-    pad("Zeta Corp", 30) + pad("Ann", 20) + pad("Lee", 25) + pad("1 Main St", 30) + pad("", 30) +
-    pad("Springfield", 25) + pad("IL", 20) + "62701" + pad("", 4) + "217" + "555" + "0100" +
-    pad("office", 14) + pad("", 2 * 24) + "19940105" + pad("books", 15) + pad("", 5 * 15) +
-    pad("Say \"hi\" first", 50) + pad("", 2 * 50) + "      1\r\n" + "\x1A";
+    padded("", 30) + padded("Bob", 20) + padded("Ames", 25) + padded("   12 Back Rd", 30) +
+    padded("", 30 + 25 + 20 + 5 + 4) + padded("", 3 * 24) + padded("", 8) +
+    padded("", 6 * 15 + 3 * 50) + "      2\r\n" +  //
+    padded("Acme", 30) + padded("Cy", 20) + padded("Dow", 25) + padded(" 5 Elm", 30) +
+    padded("Unit 2", 30) + padded("", 25 + 20 + 5 + 4) + padded("", 3 * 24) + "19991231" +
+    padded("", 6 * 15 + 3 * 50) + "      3\r\n" +  //
+    padded("Zeta Corp", 30) + padded("Ann", 20) + padded("Lee", 25) + padded("1 Main St", 30) +
+    padded("", 30) + padded("Springfield", 25) + padded("IL", 20) + "62701" + padded("", 4) +
+    "217" + "555" + "0100" + padded("office", 14) + padded("", 2 * 24) + "19940105" +
+    padded("books", 15) + padded("", 5 * 15) + padded("Say \"hi\" first", 50) + padded("", 2 * 50) +
+    "      1\r\n" + "\x1A";
 
 class ExportTest : public BookTest {
  protected:
@@ -133,6 +126,7 @@ class ExportTest : public BookTest {
 
 struct FileCase {
   int item;
+  const char* what;
   const std::string* bytes;
 };
 void PrintTo(const FileCase& c, std::ostream* os) { *os << "item " << c.item; }
@@ -141,46 +135,42 @@ class ExportFileTest : public ExportTest, public ::testing::WithParamInterface<F
 
 TEST_P(ExportFileTest, WritesTheItemsFileByteForByte) {
   export_as(GetParam().item, "book");
-  EXPECT_EQ(bytes_of(dir / "BOOK.TXT"), *GetParam().bytes);
+  EXPECT_EQ(file_bytes(dir / "BOOK.TXT"), *GetParam().bytes);
   // Written in company order: the company index is left open on the address table.
   EXPECT_EQ(store.selected(), Area::kB);
   EXPECT_EQ(store.index_expression(), std::string(kCompanyKey));
 }
 
-INSTANTIATE_TEST_SUITE_P(FourExports, ExportFileTest,
-                         ::testing::Values(FileCase{1, &kAddressesDelimited},
-                                           FileCase{2, &kAddressesFixed},
-                                           FileCase{3, &kEverythingDelimited},
-                                           FileCase{4, &kEverythingFixed}),
-                         [](const ::testing::TestParamInfo<FileCase>& param_info) {
-                           return "Item" + std::to_string(param_info.param.item);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FourExports, ExportFileTest,
+    ::testing::Values(FileCase{1, "names and addresses, delimited", &kAddressesDelimited},
+                      FileCase{2, "names and addresses, fixed width", &kAddressesFixed},
+                      FileCase{3, "every field, delimited", &kEverythingDelimited},
+                      FileCase{4, "every field, fixed width", &kEverythingFixed}),
+    testing::NamedByWhat());
 
 TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
   t.keys({'3'});
   t.check([&] {
     EXPECT_EQ(t.row(6, 20, 58), "THE ENTIRE DATABASE    (DELIMITED TEXT)");
-    EXPECT_TRUE(t.coloured(6, 20, 6, 58, {{kHeading, 'h'}}, {std::string(39, 'h')}));
+    EXPECT_TRUE(
+        t.coloured(6, 20, 6, 58, {{kHeading, 'h'}}, {"hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh"}));
+    // The frame yellow (f), its texts bright white (t), the name field and ".TXT" yellow
+    // on blue (y); black elsewhere (.).
     EXPECT_TRUE(t.shows(8, 11, 11, 68,
-                        {"\u2554" +
-                             [] {
-                               std::string line;
-                               for (int i = 0; i < 56; ++i) line += "\u2550";
-                               return line;
-                             }() +
-                             "\u2557",
-                         "\u2551      Enter The Name Of The ASCII Text                  \u2551",
-                         "\u2551      File You Want To Create ------->         .TXT     \u2551",
-                         "\u255a" +
-                             [] {
-                               std::string line;
-                               for (int i = 0; i < 56; ++i) line += "\u2550";
-                               return line;
-                             }() +
-                             "\u255d"}));
-    EXPECT_TRUE(t.coloured(8, 11, 10, 11, {{kFrame, 'f'}}, {"f", "f", "f"}));
-    EXPECT_TRUE(t.coloured(10, 18, 10, 62, {{kText, 't'}, {kField, 'y'}, {0x07, '.'}},
-                           {std::string(32, 't') + "." + std::string(8, 'y') + "yyyy"}));
+                        {
+                            "╔════════════════════════════════════════════════════════╗",
+                            "║      Enter The Name Of The ASCII Text                  ║",
+                            "║      File You Want To Create ------->         .TXT     ║",
+                            "╚════════════════════════════════════════════════════════╝",
+                        }));
+    EXPECT_TRUE(t.coloured(8, 11, 11, 68, {{kFrame, 'f'}, {kText, 't'}, {kField, 'y'}, {0x07, '.'}},
+                           {
+                               "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+                               "f......tttttttttttttttttttttttttttttttt..................f",
+                               "f......tttttttttttttttttttttttttttttttt.yyyyyyyyyyyy.....f",
+                               "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+                           }));
     EXPECT_EQ(t.cursor_row(), 10);
     EXPECT_EQ(t.cursor_col(), 51);
   });
@@ -191,11 +181,11 @@ TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
   });
   t.check([&] {
     EXPECT_EQ(creating, "Creating The File ADDR.TXT     ");
-    EXPECT_EQ(t.row(13, 19, 66), std::string(48, ' '));
+    EXPECT_EQ(t.row(13, 19, 66), "                                                ");
     EXPECT_EQ(t.row(14, 11, 69), "ADDR.TXT Successfully Created In The Kardolin Directory.   ");
     EXPECT_TRUE(t.coloured(14, 11, 14, 11, {{kSuccess, 'g'}}, {"g"}));
     EXPECT_EQ(t.row(23, 0, 27), "Press any key to continue...");
-    EXPECT_TRUE(t.coloured(23, 0, 23, 27, {{kBlinking, 'b'}}, {std::string(28, 'b')}));
+    EXPECT_TRUE(t.coloured(23, 0, 23, 27, {{kBlinking, 'b'}}, {"bbbbbbbbbbbbbbbbbbbbbbbbbbbb"}));
     EXPECT_EQ(t.cursor_row(), 23);
     EXPECT_EQ(t.cursor_col(), 28);
   });
@@ -203,7 +193,7 @@ TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
   t.check([&] { EXPECT_TRUE(on_screen("EXPORT DATA FOR...")); });
   t.keys({key::kEsc});
   ASSERT_TRUE(t.completes([&] { KD_XPORT(s); }));
-  EXPECT_EQ(bytes_of(dir / "ADDR.TXT"), kEverythingDelimited);
+  EXPECT_EQ(file_bytes(dir / "ADDR.TXT"), kEverythingDelimited);
 }
 
 TEST_F(ExportTest, NameBlankInItsFirstSixPlacesWritesNothing) {
@@ -221,7 +211,7 @@ TEST_F(ExportTest, LeadingBlanksStayInTheMessagesButNotInTheFileName) {
   t.keys({' ', key::kEsc});
   ASSERT_TRUE(t.completes([&] { KD_XPORT(s); }));
   EXPECT_EQ(text_files(), std::vector<std::string>{"AB.TXT"});
-  EXPECT_EQ(bytes_of(dir / "AB.TXT"), kAddressesDelimited);
+  EXPECT_EQ(file_bytes(dir / "AB.TXT"), kAddressesDelimited);
 }
 
 TEST_F(ExportTest, EightCharactersEndTheEntryAndNameTheFile) {
@@ -240,14 +230,14 @@ TEST_F(ExportTest, NoQualifyingRecordGivesAnEmptyFileAndTheSuccessMessage) {
   t.keys({' ', key::kEsc});
   ASSERT_TRUE(t.completes([&] { KD_XPORT(s); }));
   ASSERT_TRUE(std::filesystem::exists(dir / "NONE.TXT"));
-  EXPECT_EQ(bytes_of(dir / "NONE.TXT"), "");
+  EXPECT_EQ(file_bytes(dir / "NONE.TXT"), "");
 }
 
 TEST_F(ExportTest, TheSameNameTwiceReplacesTheFirstFile) {
   export_as(4, "book");
   export_as(1, "BOOK");
   EXPECT_EQ(text_files(), std::vector<std::string>{"BOOK.TXT"});
-  EXPECT_EQ(bytes_of(dir / "BOOK.TXT"), kAddressesDelimited);
+  EXPECT_EQ(file_bytes(dir / "BOOK.TXT"), kAddressesDelimited);
 }
 
 TEST(ExportFileName, TypedNameBecomesTheFileName) {

@@ -10,11 +10,10 @@
 #include "data/tables.h"
 #include "platform/terminal/keys.h"
 #include "tests/flows/book_fixture.h"
+#include "tests/flows/prompt_picture.h"
 
 namespace kd::flows_test {
 namespace {
-
-using testing::Picture;
 
 constexpr std::string_view kMenuTitle = "LOOK UP NAMES BY...";
 
@@ -57,35 +56,40 @@ class LookupTest : public BookTest {
 };
 
 TEST_F(LookupTest, EachItemAsksWithItsPromptAndFieldColumn) {
-  struct Case {
-    int digit;
-    const char* criteria;
-    int field_col;
+  const std::vector<Prompt> prompts = {
+      {'1',
+       kLookUpFrame,
+       {
+           "║ LOOK UP LAST NAME ->                                   ║",
+           "fkppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkf",
+       },
+       34},
+      {'2',
+       kLookUpFrame,
+       {
+           "║ LOOK UP FIRST NAME ->                                  ║",
+           "fkpppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkf",
+       },
+       35},
+      {'3',
+       kLookUpFrame,
+       {
+           "║ LOOK UP COMPANY NAME ->                                ║",
+           "fkpppppppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykf",
+       },
+       37},
+      {'4',
+       kLookUpFrame,
+       {
+           "║ LOOK UP KEY WORD ->                                    ║",
+           "fkpppppppppppppppppppkyyyyyyyyyyyyyyyyyyyyyyyyyyyyyykkkkkf",
+       },
+       33},
   };
-  for (const Case c :
-       {Case{'1', "LOOK UP LAST NAME ->", 34}, Case{'2', "LOOK UP FIRST NAME ->", 35},
-        Case{'3', "LOOK UP COMPANY NAME ->", 37}, Case{'4', "LOOK UP KEY WORD ->", 33}}) {
-    SCOPED_TRACE(c.criteria);
-    t.keys({c.digit});
-    t.check([this, c] {
-      std::string line;
-      for (int i = 0; i < 56; ++i) line += "\u2550";
-      std::string middle(56, ' ');
-      middle.replace(1, std::string(c.criteria).size(), c.criteria);
-      EXPECT_TRUE(t.shows(
-          9, 11, 11, 68,
-          {"\u2554" + line + "\u2557", "\u2551" + middle + "\u2551", "\u255a" + line + "\u255d"}));
-      // Frame bright green, the prompt bright white, the 30-column field yellow on blue
-      // from one column after the prompt; black elsewhere.
-      const int len = static_cast<int>(std::string(c.criteria).size());
-      std::string row10 = "g" + std::string(56, 'k') + "g";
-      row10.replace(2, static_cast<std::size_t>(len), static_cast<std::size_t>(len), 'p');
-      row10.replace(static_cast<std::size_t>(c.field_col - 11), 30, 30, 'f');
-      EXPECT_TRUE(t.coloured(9, 11, 11, 68, {{0x0A, 'g'}, {0x0F, 'p'}, {0x1E, 'f'}, {0x07, 'k'}},
-                             {std::string(58, 'g'), row10, std::string(58, 'g')}));
-      EXPECT_EQ(t.cursor_row(), 10);
-      EXPECT_EQ(t.cursor_col(), c.field_col);
-    });
+  for (const Prompt& prompt : prompts) {
+    SCOPED_TRACE(prompt.row10[0]);
+    t.keys({prompt.digit});
+    t.check([this, &prompt] { EXPECT_TRUE(shows_prompt(t, prompt, 0x1E)); });
     t.keys({key::kEsc});
     expect_menu();
   }
@@ -143,9 +147,9 @@ TEST_F(LookupTest, EscAtThePromptGoesBackToTheMenuWithoutASearch) {
 TEST_F(LookupTest, KeywordPickOpensTheCardOfItsLinkNumber) {
   t.keys({'4'}).type("golf").keys({key::kEnter});
   t.check([&] {
-    EXPECT_EQ(t.row(3, 17, 37), "KEYWORD        \u2502 NAME");
-    EXPECT_EQ(t.row(5, 17, 43), "Golf           \u2502 Acme Tools");
-    EXPECT_EQ(t.row(6, 17, 43), "golf           \u2502 Adams, Zoe");
+    EXPECT_EQ(t.row(3, 17, 37), "KEYWORD        │ NAME");
+    EXPECT_EQ(t.row(5, 17, 43), "Golf           │ Acme Tools");
+    EXPECT_EQ(t.row(6, 17, 43), "golf           │ Adams, Zoe");
   });
   t.keys({key::kDown, key::kEnter});  // "Adams, Zoe", link number 5
   expect_card(5);
@@ -210,6 +214,57 @@ TEST_F(LookupTest, LeavesOnAClearedScreen) {
   t.keys({'1'}).type("jones").keys({key::kEnter, key::kEsc, '5'});
   run_flow();
   for (int r = 0; r < kRows; ++r) EXPECT_EQ(t.row(r, 0, kCols - 1), std::string(kCols, ' '));
+}
+
+// The keyword path hands the pick list the search text as every search seeks it: upper
+// case, without its trailing blanks; leading blanks stay and find only keywords that
+// begin with blanks.
+class KeywordPathTest : public BookTest {};
+
+TEST_F(KeywordPathTest, SeeksTheTrimmedUpperCaseText) {
+  struct Entry {
+    const char* keyword;
+    const char* name;
+    double common;
+  };
+  reindex();  // the address indexes, on an empty address table
+  store.select(Area::kA);
+  for (const Entry& e : {Entry{"  lead", "Blank, Bob", 1}, Entry{"gardening", "Green, Gus", 2},
+                         Entry{"GOLF", "Adams, Zoe", 3}, Entry{"Golf", "Jones, Mary", 4},
+                         Entry{"golf", "Smith, John", 5}, Entry{"lead", "Young, Yves", 6}}) {
+    store.append_blank();
+    store.replace("COMMON", e.common);
+    store.replace("KEYWORD", e.keyword);
+    store.replace("NAME", e.name);
+  }
+  store.build_index(kKeywordKey, kKeywordIndex);
+  struct Case {
+    const char* medit;
+    int picked;  // the link number Enter picks; 0: no match
+  };
+  for (const Case c : {Case{"golf", 3}, Case{"GoL      ", 3}, Case{"g", 2}, Case{"  LEAD", 1},
+                       Case{"  lea  ", 1}, Case{"lead", 6}, Case{" golf", 0}, Case{"x", 0}}) {
+    SCOPED_TRACE(std::string("search \"") + c.medit + "\"");
+    store.select(Area::kA);
+    store.set_indexes({std::string(kKeywordIndex)});
+    store.go_top();
+    SearchFlowState f;
+    f.MEDIT = c.medit;
+    t.keys({key::kEnter});  // picks the highlighted entry, or closes the no-keyword box
+    bool picked = false;
+    ASSERT_TRUE(t.completes([&] { picked = pick_keyword(s, f); }));
+    EXPECT_EQ(picked, c.picked != 0);
+    EXPECT_EQ(s.XCOMMON, c.picked);
+  }
+}
+
+TEST(SearchText, TrimsTheRightAndRaisesLetters) {
+  EXPECT_EQ(search_text("smith   "), "SMITH");
+  EXPECT_EQ(search_text("  o'Neil x "), "  O'NEIL X");
+  EXPECT_EQ(search_text("      "), "");
+  // Only a-z are raised: the code page's accented letters stay as they are.
+  const std::string u_umlaut = "\x81";
+  EXPECT_EQ(search_text(u_umlaut + "ber"), u_umlaut + "BER");
 }
 
 TEST(SearchTextIsEmpty, LooksAtTheFirstSixCharactersOnly) {

@@ -10,44 +10,12 @@
 #include "data/tables.h"
 #include "platform/terminal/keys.h"
 #include "tests/flows/book_fixture.h"
+#include "tests/flows/name_form_picture.h"
 
 namespace kd::flows_test {
 namespace {
 
-using testing::Picture;
-
-constexpr std::uint8_t kValue = 0x71;    // "B/W"
-constexpr std::uint8_t kFooter = 0x74;   // "R/W"
-constexpr std::uint8_t kCounter = 0x70;  // "N/W"
-constexpr std::uint8_t kGrey = 0x77;     // "W/W"
-
-// One screen row from column `first` to `last` as UTF-8, built cell by cell.
-class Line {
- public:
-  Line(int first, int last)
-      : first_(first), cells_(static_cast<std::size_t>(last - first + 1), " ") {}
-  Line& put(int col, std::string_view ascii) {
-    for (std::size_t i = 0; i < ascii.size(); ++i) cell(col + static_cast<int>(i)) = ascii[i];
-    return *this;
-  }
-  Line& glyph(int col, std::string_view utf8) {
-    cell(col) = utf8;
-    return *this;
-  }
-  std::string str() const {
-    std::string out;
-    for (const std::string& c : cells_) out += c;
-    return out;
-  }
-
- private:
-  std::string& cell(int col) { return cells_.at(static_cast<std::size_t>(col - first_)); }
-  int first_;
-  std::vector<std::string> cells_;
-};
-
-constexpr std::string_view kPhoneTemplate = "(   )    -     /";
-constexpr const char* kVertical = "\u2502";
+constexpr std::uint8_t kFooter = 0x74;  // "R/W"
 
 std::string lastname(int n) {
   char buf[16];
@@ -112,104 +80,60 @@ class CardTest : public BookTest {
   }
   void expect_footer(bool end_of_file) {
     t.check([this, end_of_file] {
-      const Picture footer =
-          end_of_file
-              ? Picture{Line(5, 69).str(),
-                        Line(5, 69).put(18, "You Are At The End Of The File, Hit Any Key.").str()}
-              : Picture{Line(5, 69).put(27, "Previous Menu <ESCAPE>").str(),
-                        Line(5, 69)
-                            .put(14, "Next Record <PAGE DOWN>   Previous Record <PAGE UP>")
-                            .str()};
-      EXPECT_TRUE(t.shows(21, 5, 22, 69, footer));
+      EXPECT_TRUE(t.shows(21, 5, 22, 69, (end_of_file ? kEndOfFileNotice : kCardFooter).text));
     });
   }
 };
 
+// Record 7 of 120 as the card shows it: every value at its place over its whole stored
+// width in blue on white, the record number in the seven columns 56-62, then "/120".
 TEST_F(CardTest, ShowsRecord7Of120WithEveryValueAtItsPlaceAndFullWidth) {
   t.check([&] {
     EXPECT_FALSE(t->century());
     EXPECT_FALSE(t.screen().cursor_visible());
-    auto row = [](std::string_view caption) {
-      return Line(4, 49).put(4, caption).glyph(15, kVertical).glyph(48, kVertical);
+    const FormValues record7 = {
+        {
+            "Lighthouse Point Trading Co.",
+            "Eleanor",
+            "Lastname114",
+            "14 Quay Street",
+            "Suite 200",
+            "Port Wendell",
+            "Maine",
+            "04101-2207",
+            "(207) 555-0142 / office",
+            "(207) 555-0199 / fax",
+            "(800) 555-0100 / toll free",
+            "01/05/94",
+        },
+        {
+            "boats",
+            "ROPE",
+            "",
+            "sails",
+            "",
+            "charts",
+        },
+        {
+            "Ask for the dock master.",
+            "",
+            "Closed on Sundays",
+        },
+        "      7/120",
+        "nnnnnnnnnnn",
     };
-    auto phone = [&](std::string_view caption, std::string_view area, std::string_view ex,
-                     std::string_view no, std::string_view note) {
-      return row(caption)
-          .put(17, kPhoneTemplate)
-          .put(18, area)
-          .put(23, ex)
-          .put(27, no)
-          .put(34, note)
-          .str();
-    };
-    EXPECT_TRUE(t.shows(
-        3, 4, 14, 49,
-        {row("   COMPANY").put(17, "Lighthouse Point Trading Co.").str(),
-         row("FIRST NAME").put(17, "Eleanor").str(), row(" LAST NAME").put(17, "Lastname114").str(),
-         row(" ADDRESS 1").put(17, "14 Quay Street").str(),
-         row(" ADDRESS 2").put(17, "Suite 200").str(),
-         row("      CITY").put(17, "Port Wendell").str(), row("     STATE").put(17, "Maine").str(),
-         row("       ZIP").put(17, "04101").put(22, "-").put(23, "2207").str(),
-         phone("PH#1/DESC.", "207", "555", "0142", "office"),
-         phone("PH#2/DESC.", "207", "555", "0199", "fax"),
-         phone("PH#3/DESC.", "800", "555", "0100", "toll free"),
-         row("   UPDATED").put(17, "01/05/94").str()}));
-    // Each value over its whole stored width in blue on white.
-    auto b = [](int n, int rest) { return std::string(n, 'b') + std::string(rest, 'w'); };
-    const std::string phone_colours = std::string(16, 'b') + "w" + std::string(14, 'b');
-    EXPECT_TRUE(t.coloured(3, 17, 14, 47, {{kValue, 'b'}, {kGrey, 'w'}},
-                           {b(30, 1), b(20, 11), b(25, 6), b(30, 1), b(30, 1), b(25, 6), b(20, 11),
-                            b(10, 21), phone_colours, phone_colours, phone_colours, b(8, 23)}));
-
-    auto key_row = [](std::string_view digit, std::string_view key) {
-      return Line(52, 73)
-          .put(52, digit)
-          .glyph(54, kVertical)
-          .put(56, key)
-          .glyph(73, kVertical)
-          .str();
-    };
-    EXPECT_TRUE(t.shows(5, 52, 10, 73,
-                        {key_row("1", "boats"), key_row("2", "ROPE"), key_row("3", ""),
-                         key_row("4", "sails"), key_row("5", ""), key_row("6", "charts")}));
-    EXPECT_TRUE(t.coloured(5, 56, 10, 70, {{kValue, 'b'}}, Picture(6, std::string(15, 'b'))));
-
-    auto note_row = [](std::string_view label, std::string_view note) {
-      return Line(7, 66)
-          .put(7, label)
-          .glyph(13, kVertical)
-          .put(15, note)
-          .glyph(66, kVertical)
-          .str();
-    };
-    EXPECT_TRUE(t.shows(17, 7, 19, 66,
-                        {note_row("NOTES", "Ask for the dock master."), note_row("", ""),
-                         note_row("", "Closed on Sundays")}));
-    EXPECT_TRUE(t.coloured(17, 15, 19, 64, {{kValue, 'b'}}, Picture(3, std::string(50, 'b'))));
-
-    // "RECORD #" over six blanks and the 7 in columns 56-62, then "/120".
-    EXPECT_TRUE(t.shows(13, 56, 14, 71, {"    RECORD #    ", "      7/120     "}));
-    EXPECT_TRUE(t.coloured(13, 56, 14, 71, {{kFooter, 'r'}, {kCounter, 'n'}, {kGrey, 'w'}},
-                           {"wwwwrrrrrrrrwwww", "nnnnnnnnnnnwwwww"}));
+    const FormPicture card = name_form(kCardFooter, record7);
+    EXPECT_TRUE(t.shows(0, 0, 24, 79, card.text));
+    EXPECT_TRUE(t.coloured(0, 0, 24, 79, kCardLegend, card.colours));
   });
-  expect_footer(false);
   // The entry after it in last-name order is record 6, which holds only its names: every
   // value of record 7 is covered.
   t.keys({key::kPgDn});
   expect_record(6);
   t.check([&] {
-    Picture values;
-    for (int r = 3; r <= 14; ++r) {
-      Line l(17, 47);
-      if (r == 4) l.put(17, "First006");
-      if (r == 5) l.put(17, "Lastname115");
-      if (r == 10) l.put(22, "-");
-      if (r >= 11 && r <= 13) l.put(17, kPhoneTemplate);
-      values.push_back(l.str());
-    }
-    EXPECT_TRUE(t.shows(3, 17, 14, 47, values));
-    EXPECT_TRUE(t.shows(5, 56, 10, 70, Picture(6, std::string(15, ' '))));
-    EXPECT_TRUE(t.shows(17, 15, 19, 64, Picture(3, std::string(50, ' '))));
+    const FormPicture card =
+        name_form(kCardFooter, {{"", "First006", "Lastname115"}, {}, {}, "      6/120", ""});
+    EXPECT_TRUE(t.shows(0, 0, 24, 79, card.text));
   });
   t.keys({key::kEsc});
   look_up_last_name("lastname114");
@@ -249,14 +173,13 @@ TEST_F(CardTest, EndOfFileNoticeTakesOneKeyEvenEscAndTheFooterComesBack) {
   t.keys({key::kPgDn});
   expect_footer(true);
   t.check([&] {
-    EXPECT_TRUE(
-        t.coloured(21, 5, 22, 69, {{kFooter, 'r'}}, {std::string(65, 'r'), std::string(65, 'r')}));
+    EXPECT_TRUE(t.coloured(21, 5, 22, 69, {{kFooter, 'r'}}, kEndOfFileNotice.colours));
   });
   t.keys({key::kEsc});  // closes the notice only
   expect_record(1);
   expect_footer(false);
   t.check([&] {
-    EXPECT_TRUE(t.coloured(21, 27, 21, 48, {{kFooter, 'r'}}, {std::string(22, 'r')}));
+    EXPECT_TRUE(t.coloured(21, 27, 21, 48, {{kFooter, 'r'}}, {"rrrrrrrrrrrrrrrrrrrrrr"}));
     EXPECT_EQ(t.row(5, 17, 27), "Lastname120");
   });
   t.keys({key::kEsc});

@@ -13,11 +13,11 @@ namespace kd {
 namespace {
 
 TEST(BuildIndexesTest, SameFilesAsOneByOneAndTheLastControls) {
-  test::TempFolder one;
-  test::TempFolder all;
+  testing::TempDir one;
+  testing::TempDir all;
   const std::vector<IndexSpec> specs = {
       {"UPPER(NAME)", "A.NTX"}, {"COMMON", "B.NTX"}, {"CITY+NAME", "C.NTX"}};
-  for (const test::TempFolder* dir : {&one, &all}) {
+  for (const testing::TempDir* dir : {&one, &all}) {
     RecordStore store(dir->path());
     store.create_table("T.DBF", {{"NAME", 'C', 12, 0}, {"COMMON", 'N', 6, 0}, {"CITY", 'C', 9, 0}});
     store.open_table("T.DBF");
@@ -45,7 +45,7 @@ TEST(BuildIndexesTest, SameFilesAsOneByOneAndTheLastControls) {
 }
 
 TEST(BuildIndexesTest, AFailingExpressionBuildsNothing) {
-  test::TempFolder dir;
+  testing::TempDir dir;
   RecordStore store(dir.path());
   store.create_table("T.DBF", {{"NAME", 'C', 12, 0}});
   store.open_table("T.DBF");
@@ -58,7 +58,7 @@ TEST(BuildIndexesTest, AFailingExpressionBuildsNothing) {
 }
 
 TEST(BuildIndexesTest, TheVisitorSeesEveryRecordOfThePassInOrder) {
-  test::TempFolder dir;
+  testing::TempDir dir;
   RecordStore store(dir.path());
   store.create_table("T.DBF", {{"NAME", 'C', 4, 0}});
   store.open_table("T.DBF");
@@ -99,8 +99,8 @@ class PackAndBuildTest : public ::testing::Test {
 };
 
 TEST_F(PackAndBuildTest, SameFilesAsPackThenBuildAndTheVisitorSeesTheKeptRecords) {
-  test::TempFolder apart;
-  test::TempFolder together;
+  testing::TempDir apart;
+  testing::TempDir together;
   {
     RecordStore store(apart.path());
     fill(store);
@@ -131,7 +131,7 @@ TEST_F(PackAndBuildTest, SameFilesAsPackThenBuildAndTheVisitorSeesTheKeptRecords
 }
 
 TEST_F(PackAndBuildTest, NothingToPackStillBuildsAndVisitsEveryRecord) {
-  test::TempFolder dir;
+  testing::TempDir dir;
   RecordStore store(dir.path());
   fill(store);
   store.pack("COMMON");
@@ -145,7 +145,7 @@ TEST_F(PackAndBuildTest, NothingToPackStillBuildsAndVisitsEveryRecord) {
 }
 
 TEST_F(PackAndBuildTest, AFailingExpressionPacksNothing) {
-  test::TempFolder dir;
+  testing::TempDir dir;
   RecordStore store(dir.path());
   fill(store);
   EXPECT_EQ(test::failure_of([&] {

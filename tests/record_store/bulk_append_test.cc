@@ -21,7 +21,7 @@ class BulkAppendTest : public ::testing::Test {
     return out;
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 

@@ -34,7 +34,7 @@ class ChangesTest : public ::testing::Test {
     return out;
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 

@@ -111,7 +111,7 @@ class CrashTest : public ::testing::Test {
     }
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   std::string table_;
   std::string index_;
 };
@@ -184,7 +184,7 @@ TEST_F(CrashTest, IndexBuildStoppedAtEveryWrite) {
   IndexContents built;
   std::uintmax_t new_size = 0;
   {
-    test::TempFolder other;
+    testing::TempDir other;
     std::filesystem::copy_file(dir_ / "T.DBF", other / "T.DBF");
     RecordStore store(other.path());
     store.open_table("T.DBF");

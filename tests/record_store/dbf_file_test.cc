@@ -11,7 +11,7 @@ namespace kd {
 namespace {
 
 using test::RawField;
-using test::TempFolder;
+using testing::TempDir;
 
 // The example table of formats.md, byte by byte: NAME C(5), NUM N(3,0); ("Cat", 7),
 // ("ant", 12), ("Bee", 5); updated 1998-06-15.
@@ -30,7 +30,7 @@ std::string example_table() {
 }
 
 TEST(DbfFile, HandWrittenExampleReadsRight) {
-  TempFolder dir;
+  TempDir dir;
   test::write_bytes(dir / "EXAMPLE.DBF", example_table());
   RecordStore store(dir.path());
   store.open_table("EXAMPLE.DBF");
@@ -50,7 +50,7 @@ TEST(DbfFile, HandWrittenExampleReadsRight) {
 }
 
 TEST(DbfFile, StoreWritesTheExampleByteForByte) {
-  TempFolder dir;
+  TempDir dir;
   {
     RecordStore store(dir.path());
     store.create_table("EXAMPLE.DBF", {{"NAME", 'C', 5, 0}, {"NUM", 'N', 3, 0}});
@@ -75,7 +75,7 @@ TEST(DbfFile, StoreWritesTheExampleByteForByte) {
 }
 
 TEST(DbfFile, EmptyTableIsHeaderTerminatorAndEndMark) {
-  TempFolder dir;
+  TempDir dir;
   RecordStore store(dir.path());
   store.create_table("E.DBF", {{"A", 'C', 2, 0}});
   const std::string bytes = test::read_bytes(dir / "E.DBF");
@@ -110,7 +110,7 @@ std::string foreign_table() {
 }
 
 TEST(DbfFile, ForeignLayoutOpensAndCarriesUnknownBytes) {
-  TempFolder dir;
+  TempDir dir;
   test::write_bytes(dir / "FOREIGN.DAT", foreign_table());
   RecordStore store(dir.path());
   store.open_table("foreign.dat");
@@ -148,7 +148,7 @@ TEST(DbfFile, ForeignLayoutOpensAndCarriesUnknownBytes) {
 }
 
 TEST(DbfFile, FileNamesMatchWithoutRegardToCase) {
-  TempFolder dir;
+  TempDir dir;
   test::write_bytes(dir / "kd_data.dat", example_table());
   RecordStore store(dir.path());
   EXPECT_TRUE(store.table_exists("KD_DATA.DAT"));
@@ -186,7 +186,7 @@ TEST(DbfFile, CountReconciledWithFileLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder dir;
+    TempDir dir;
     test::write_bytes(dir / "T.DBF", c.bytes);
     RecordStore store(dir.path());
     store.open_table("T.DBF");
@@ -235,7 +235,7 @@ TEST(DbfFile, BadFilesGiveTheirFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder dir;
+    TempDir dir;
     test::write_bytes(dir / "BAD.DBF", c.bytes);
     RecordStore store(dir.path());
     Status status;
@@ -244,7 +244,7 @@ TEST(DbfFile, BadFilesGiveTheirFailure) {
     EXPECT_EQ(status.operation, "open table");
     EXPECT_FALSE(store.has_table());
   }
-  TempFolder dir;
+  TempDir dir;
   RecordStore store(dir.path());
   Status status;
   EXPECT_EQ(test::failure_of([&] { store.open_table("MISSING.DBF"); }, &status), FailKind::kOpen);

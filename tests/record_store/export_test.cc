@@ -53,7 +53,7 @@ class ExportTest : public ::testing::Test {
     return test::read_bytes(dir_ / "OUT.TXT");
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 

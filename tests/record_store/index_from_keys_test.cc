@@ -25,7 +25,7 @@ class IndexFromKeysTest : public ::testing::Test {
     return out;
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 

@@ -32,7 +32,7 @@ int run_python(const std::string& script, const std::filesystem::path& arg, std:
 
 TEST(Interop, TableWrittenByTheStoreReadsInDbfread) {
   if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 missing";
-  test::TempFolder dir;
+  testing::TempDir dir;
   {
     RecordStore store(dir.path());
     store.create_table("P.DBF", {{"NAME", 'C', 10, 0},
@@ -75,7 +75,7 @@ TEST(Interop, TableWrittenByTheStoreReadsInDbfread) {
 
 TEST(Interop, TableWrittenByDbfReadsInTheStore) {
   if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 missing";
-  test::TempFolder dir;
+  testing::TempDir dir;
   std::string out;
   const int status = run_python("write_with_dbf.py", dir / "P.DBF", out);
   if (status == kMissingPackage) GTEST_SKIP() << "python3-dbf is not installed";

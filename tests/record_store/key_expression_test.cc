@@ -29,7 +29,7 @@ class KeyExpressionTest : public ::testing::Test {
     store_.replace("COMMON", 42.0);
     store_.replace("PRICE", -3.5);
   }
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 

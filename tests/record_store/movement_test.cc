@@ -39,7 +39,7 @@ class MovementTest : public ::testing::Test {
     return s;
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 

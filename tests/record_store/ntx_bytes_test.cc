@@ -87,7 +87,7 @@ std::vector<std::string> keys_of(const std::vector<NtxEntry>& entries) {
 }
 
 TEST(NtxBytes, BuiltFileIsHeaderAndOneLeafByteForByte) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const auto path = dir / "KD_LNAME.NTX";
   const std::string expression = "UPPER(LASTNAME)+FIRSTNAME";
   NTX_ASSERT_OK(
@@ -106,7 +106,7 @@ TEST(NtxBytes, BuiltFileIsHeaderAndOneLeafByteForByte) {
 }
 
 TEST(NtxBytes, EmptyIndexIsARootLeafWithNoEntries) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const auto path = dir / "EMPTY.NTX";
   NTX_ASSERT_OK(NtxIndex::build(path, "COMMON", 7, 0, std::vector<NtxEntry>{}));
   // Key size 7: max floor(1020 / 17) - 1 = 59, lowered to 58.
@@ -123,7 +123,7 @@ TEST(NtxBytes, PageGeometryFollowsTheKeySize) {
   for (const Case c : {Case{1, 90}, Case{8, 54}, Case{10, 50}, Case{45, 16}, Case{47, 16},
                        Case{100, 8}, Case{250, 2}, Case{330, 2}}) {
     SCOPED_TRACE(c.key_size);
-    ntx_test::ScratchDir dir;
+    testing::TempDir dir;
     NTX_ASSERT_OK(NtxIndex::build(dir / "G.NTX", "K", c.key_size, 0, std::vector<NtxEntry>{}));
     const Bytes b = ntx_test::read_bytes(dir / "G.NTX");
     EXPECT_EQ(u16_at(b, 12), static_cast<unsigned>(c.key_size + 8));
@@ -133,7 +133,7 @@ TEST(NtxBytes, PageGeometryFollowsTheKeySize) {
   }
   // Keys too wide for two entries a page, or no key at all, are refused.
   for (const int key_size : {0, 331, 1000}) {
-    ntx_test::ScratchDir dir;
+    testing::TempDir dir;
     const Status s = NtxIndex::build(dir / "G.NTX", "K", key_size, 0, std::vector<NtxEntry>{});
     EXPECT_EQ(s.kind, FailKind::kExpression) << key_size;
     EXPECT_FALSE(std::filesystem::exists(dir / "G.NTX"));
@@ -141,7 +141,7 @@ TEST(NtxBytes, PageGeometryFollowsTheKeySize) {
 }
 
 TEST(NtxBytes, HeaderKeepsDecimalsAndRefusesOverlongExpressions) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   NTX_ASSERT_OK(NtxIndex::build(dir / "N.NTX", "AMOUNT", 9, 2, std::vector<NtxEntry>{}));
   EXPECT_EQ(u16_at(ntx_test::read_bytes(dir / "N.NTX"), 16), 2u);
   const std::string longest(255, 'X');
@@ -157,7 +157,7 @@ TEST(NtxBytes, HeaderKeepsDecimalsAndRefusesOverlongExpressions) {
 // pages of a level shared out so that none but the root is under half, pages written in
 // order with the root last.
 TEST(NtxBytes, BulkBuildFillsPagesInOrderWithTheRootLast) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const auto path = dir / "B.NTX";
   std::vector<int> sizes;
   for (int n = 0; n <= 60; ++n) sizes.push_back(n);  // one and two levels, every size
@@ -202,7 +202,7 @@ TEST(NtxBytes, BulkBuildShapes) {
       {41, {16, 11, 12, 2}},
       {42, {16, 16, 8, 2}},  // the last is half full: left as it is
   };
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     std::vector<NtxEntry> entries;
@@ -237,7 +237,7 @@ TEST(NtxBytes, BulkBuildShapes) {
 }
 
 TEST(NtxBytes, VersionCountsEachChange) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const auto path = dir / "V.NTX";
   NTX_ASSERT_OK(NtxIndex::build(path, "K", 5, 0, {{"AAAAA", 1}}));
   EXPECT_EQ(u16_at(ntx_test::read_bytes(path), 2), 1u);
@@ -256,7 +256,7 @@ TEST(NtxBytes, VersionCountsEachChange) {
 // Written by hand: an old signature (3), a small max from the header (4), and entries
 // whose slots are not in entry order.
 TEST(NtxBytes, HandWrittenLeafIsReadInOffsetsTableOrder) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const auto path = dir / "HAND.NTX";
   Bytes file = header_bytes(3, 1024, 4, 4, "NAME");
   append(file, page_bytes(4, 4, {{0, 1, "ANT "}, {0, 2, "BEE "}, {0, 3, "CAT "}, {0, 0, ""}},
@@ -306,7 +306,7 @@ class NtxHandTree : public ::testing::Test {
     return e.key;
   }
 
-  ntx_test::ScratchDir dir_;
+  testing::TempDir dir_;
   std::filesystem::path path_ = dir_ / "TREE.NTX";
   std::unique_ptr<NtxIndex> index_;
 };

@@ -131,7 +131,7 @@ TEST(NtxCorrupt, EveryDamageIsAClearFailureNamingTheFile) {
          put_u32(t.bytes, t.item(leaf, 2), 1024);
        }},
   };
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const Bytes sound = sound_file(dir / "SOUND.NTX");
   {
     const auto index = ntx_test::open_index(dir / "SOUND.NTX");
@@ -163,7 +163,7 @@ TEST(NtxCorrupt, EveryDamageIsAClearFailureNamingTheFile) {
 }
 
 TEST(NtxCorrupt, AMissingFileIsAnOpenFailure) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   std::unique_ptr<NtxIndex> index;
   const Status s = NtxIndex::open(dir / "NONE.NTX", "NONE.NTX", index);
   EXPECT_EQ(s.kind, FailKind::kOpen);
@@ -175,7 +175,7 @@ TEST(NtxCorrupt, AMissingFileIsAnOpenFailure) {
 // A free list this store did not write (a link into the tree) is not trusted: the pages
 // it names are left alone and new pages go at the end of the file.
 TEST(NtxCorrupt, AFreeListIntoTheTreeIsNotUsed) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const auto path = dir / "FREE.NTX";
   Tree tree{sound_file(path)};
   put_u32(tree.bytes, 8, tree.child(tree.root(), 0));

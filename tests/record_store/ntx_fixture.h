@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,9 +12,10 @@
 #include <vector>
 
 #include "platform/record_store/ntx_index.h"
+#include "testing/temp_dir.h"
 
-// What the NTX index tests share: a scratch folder, file bytes, little-endian fields, and
-// walks that collect an index's entries.
+// What the NTX index tests share: file bytes, little-endian fields, and walks that collect
+// an index's entries.
 namespace kd::ntx_test {
 
 #define NTX_ASSERT_OK(expr)                                                           \
@@ -24,30 +24,6 @@ namespace kd::ntx_test {
     ASSERT_TRUE(ntx_status_.ok()) << #expr << ": " << ntx_status_.operation << " / "  \
                                   << ntx_status_.file << " / " << ntx_status_.detail; \
   } while (0)
-
-// A folder of the test's own, removed with its contents afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char* base = std::getenv("TEST_TMPDIR");
-    std::string pattern =
-        (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-        "kd_ntx_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -109,7 +109,7 @@ class NtxModel : public ::testing::TestWithParam<Shape> {
     }
   }
 
-  ntx_test::ScratchDir dir_;
+  testing::TempDir dir_;
   std::filesystem::path path_ = dir_ / "MODEL.NTX";
   std::mt19937 rng_;
   int size_ = 0;

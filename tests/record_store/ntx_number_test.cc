@@ -36,7 +36,7 @@ TEST(NtxNumber, NumbersAreFoundInEveryPadding) {
                                    {"zeros and NUL", "%07.0f", true}};
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
-    ntx_test::ScratchDir dir;
+    testing::TempDir dir;
     std::vector<NtxEntry> entries;
     std::uint32_t recno = 1;
     for (int copy = 0; copy < 3; ++copy) {
@@ -71,7 +71,7 @@ TEST(NtxNumber, NumbersAreFoundInEveryPadding) {
 
 // Two decimals, and negative numbers, whose text sorts after the positive ones as bytes.
 TEST(NtxNumber, DecimalsAndNegativeNumbers) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   const Form form{"two decimals", "%7.2f", false};
   const std::vector<double> values = {-3.25, -1, 0, 2.5, 12.5, 100.75, 9999.99};
   std::vector<NtxEntry> entries;
@@ -102,7 +102,7 @@ TEST(NtxNumber, DecimalsAndNegativeNumbers) {
 // A number sought in an index of keys wider than any number's text: nothing found, and
 // nothing read past the text.
 TEST(NtxNumber, WideKeysHoldNoNumber) {
-  ntx_test::ScratchDir dir;
+  testing::TempDir dir;
   NTX_ASSERT_OK(NtxIndex::build(dir / "WIDE.NTX", "NOTE1", 200, 0,
                                 {{ntx_test::padded("NOT A NUMBER", 200), 1}}));
   const auto index = ntx_test::open_index(dir / "WIDE.NTX");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,31 +11,11 @@
 #include <vector>
 
 #include "platform/record_store/record_store.h"
+#include "testing/temp_dir.h"
 
-// Small helpers of the record store tests: a temporary folder that goes away with the
-// test, whole-file reads and writes, and a DBF writer kept apart from the store's own so
-// that the two cannot agree on the same mistake.
+// Small helpers of the record store tests: whole-file reads and writes, and a DBF writer
+// kept apart from the store's own so that the two cannot agree on the same mistake.
 namespace kd::test {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kdstoreXXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline std::string read_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

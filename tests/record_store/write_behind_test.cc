@@ -55,7 +55,7 @@ class WriteBehindTest : public ::testing::Test {
     }
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 
@@ -142,7 +142,7 @@ class PackRenumberTest : public ::testing::Test {
     store_.build_index("COMMON", "C.NTX");
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 
@@ -210,7 +210,7 @@ class PackInOrderTest : public ::testing::Test {
     return st.st_ino;
   }
 
-  test::TempFolder dir_;
+  testing::TempDir dir_;
   RecordStore store_{dir_.path()};
 };
 
