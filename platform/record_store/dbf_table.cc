@@ -197,9 +197,10 @@ int DbfTable::field_index(std::string_view name) const {
   return -1;
 }
 
-Status DbfTable::open(const std::filesystem::path& path, std::string display,
-                      std::unique_ptr<DbfTable>& out) {
+Status DbfTable::open(std::shared_ptr<FileSystem> files, const std::filesystem::path& path,
+                      std::string display, std::unique_ptr<DbfTable>& out) {
   std::unique_ptr<DbfTable> t(new DbfTable());
+  t->files_ = std::move(files);
   t->path_ = path;
   t->display_ = std::move(display);
   Status s = t->reopen("open table");
@@ -215,10 +216,11 @@ Status DbfTable::reopen(std::string_view operation) {
   tail_.clear();
   window_count_ = 0;
   last_read_ = 0;
-  FileHandle fd(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
-  if (!fd.is_open() && (errno == EACCES || errno == EROFS || errno == EPERM))
-    fd = FileHandle(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.is_open()) return sys_failure(FailKind::kOpen, operation, display_, errno);
+  FileHandle fd;
+  int write_refused = 0;
+  if (const int err = files_->open(path_, fd, write_refused); err != 0) {
+    return sys_failure(FailKind::kOpen, operation, display_, err);
+  }
   std::uint64_t size = 0;
   Status s = file_size(fd.get(), size, operation, display_);
   if (!s.ok()) return s;
@@ -250,13 +252,13 @@ Status DbfTable::reopen(std::string_view operation) {
   return Status::Ok();
 }
 
-Status DbfTable::create(const std::filesystem::path& path, std::string_view display,
-                        const std::vector<FieldInfo>& fields, const WriteHook* hook) {
+Status DbfTable::create(FileSystem& files, const std::filesystem::path& path,
+                        std::string_view display, const std::vector<FieldInfo>& fields) {
   std::string header;
   Status s = new_dbf_header(fields, display, header);
   if (!s.ok()) return s;
   header.push_back(kEndMark);
-  AtomicFile file(path, std::string(display), "create table", hook);
+  AtomicFile file(files, path, std::string(display), "create table");
   s = file.begin();
   if (!s.ok()) return s;
   s = file.append(header);
@@ -348,7 +350,7 @@ Status DbfTable::write(std::uint32_t recno, const char* rec) {
   if (recno >= window_first_ && recno < window_first_ + window_count_)
     std::memcpy(window_.data() + static_cast<std::size_t>(recno - window_first_) * len, rec, len);
   changed_ = true;
-  return write_at(fd_.get(), rec, len, record_offset(recno), "write", display_);
+  return write_at(rec, len, record_offset(recno), "write");
 }
 
 Status DbfTable::write_tail() {
@@ -356,8 +358,7 @@ Status DbfTable::write_tail() {
   // The records and the end mark after them first, then the header count that takes
   // them in.
   tail_.push_back(kEndMark);
-  Status s = write_at(fd_.get(), tail_.data(), tail_.size(), record_offset(disk_count_ + 1),
-                      "write", display_);
+  Status s = write_at(tail_.data(), tail_.size(), record_offset(disk_count_ + 1), "write");
   tail_.pop_back();
   if (!s.ok()) return write_tail_by_record(s);
   start_writeback(fd_.get(), record_offset(disk_count_ + 1), tail_.size());
@@ -378,8 +379,7 @@ Status DbfTable::write_tail_by_record(Status refused) {
   while (done < tail_.size()) {
     rec.assign(tail_, done, len);
     rec.push_back(kEndMark);
-    Status s = write_at(fd_.get(), rec.data(), rec.size(), record_offset(disk_count_ + 1), "write",
-                        display_);
+    Status s = write_at(rec.data(), rec.size(), record_offset(disk_count_ + 1), "write");
     if (s.ok()) s = write_count(disk_count_ + 1);
     if (!s.ok()) {
       refused = s;
@@ -395,7 +395,13 @@ Status DbfTable::write_tail_by_record(Status refused) {
 Status DbfTable::write_count(std::uint32_t count) {
   std::string bytes(4, '\0');
   put_u32(bytes, 0, count);
-  return write_at(fd_.get(), bytes.data(), bytes.size(), 4, "write", display_);
+  return write_at(bytes.data(), bytes.size(), 4, "write");
+}
+
+Status DbfTable::write_at(const void* bytes, std::size_t n, std::uint64_t offset,
+                          std::string_view operation) {
+  const int err = files_->write(fd_.get(), bytes, n, offset);
+  return err == 0 ? Status::Ok() : sys_failure(FailKind::kWrite, operation, display_, err);
 }
 
 Status DbfTable::flush() {
@@ -404,10 +410,11 @@ Status DbfTable::flush() {
   if (!tail.ok()) return tail;
   stamp_dbf_date(header_);
   put_u32(header_, 4, count_);
-  Status s = write_at(fd_.get(), header_.data() + 1, 7, 1, "flush", display_);
+  Status s = write_at(header_.data() + 1, 7, 1, "flush");
   if (!s.ok()) return s;
-  s = sync_fd(fd_.get(), "flush", display_);
-  if (!s.ok()) return s;
+  if (const int err = files_->sync(fd_.get()); err != 0) {
+    return sys_failure(FailKind::kWrite, "flush", display_, err);
+  }
   changed_ = false;
   return Status::Ok();
 }
@@ -463,8 +470,7 @@ Status DbfTable::whole_on_disk(std::string_view operation, bool& whole) {
   return Status::Ok();
 }
 
-Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook,
-                         int renumber_field,
+Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, int renumber_field,
                          const std::function<void(std::uint32_t, std::string_view)>* kept_visit) {
   if (keep_unmarked) {
     Status s = write_tail();
@@ -481,7 +487,7 @@ Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const W
       if (whole) return kept_visit != nullptr ? scan(*kept_visit) : Status::Ok();
     }
   }
-  AtomicFile file(path_, display_, std::string(operation), hook);
+  AtomicFile file(*files_, path_, display_, std::string(operation));
   // A packed table is not read back at once: its records go past the file cache.
   Status s = file.begin(keep_unmarked);
   if (!s.ok()) return s;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/record_store/file_io.h"
+#include "platform/record_store/file_system.h"
 #include "platform/record_store/record_store.h"
 #include "platform/record_store/status.h"
 
@@ -45,12 +46,15 @@ class DbfTable {
   DbfTable& operator=(const DbfTable&) = delete;
 
   // Opens and checks a table. The record count is the header's, lowered to the complete
-  // records the file holds (a short last record is not a record).
-  [[nodiscard]] static Status open(const std::filesystem::path& path, std::string display,
+  // records the file holds (a short last record is not a record). Every change goes
+  // through `files`.
+  [[nodiscard]] static Status open(std::shared_ptr<FileSystem> files,
+                                   const std::filesystem::path& path, std::string display,
                                    std::unique_ptr<DbfTable>& out);
-  // Writes a new empty table over `path` (beside and rename).
-  [[nodiscard]] static Status create(const std::filesystem::path& path, std::string_view display,
-                                     const std::vector<FieldInfo>& fields, const WriteHook* hook);
+  // Writes a new empty table over `path` (AtomicFile).
+  [[nodiscard]] static Status create(FileSystem& files, const std::filesystem::path& path,
+                                     std::string_view display,
+                                     const std::vector<FieldInfo>& fields);
 
   const std::filesystem::path& path() const { return path_; }
   const std::string& display() const { return display_; }
@@ -87,8 +91,7 @@ class DbfTable {
   // `kept`, when given, sees each kept record, with its new number and renumbered, as it
   // is written (or, when the pack changes nothing, as it is read).
   [[nodiscard]] Status rewrite(
-      bool keep_unmarked, std::string_view operation, const WriteHook* hook,
-      int renumber_field = -1,
+      bool keep_unmarked, std::string_view operation, int renumber_field = -1,
       const std::function<void(std::uint32_t, std::string_view)>* kept = nullptr);
 
  private:
@@ -101,7 +104,10 @@ class DbfTable {
   Status whole_on_disk(std::string_view operation, bool& whole);
   Status write_tail_by_record(Status refused);
   Status write_count(std::uint32_t count);
+  Status write_at(const void* bytes, std::size_t n, std::uint64_t offset,
+                  std::string_view operation);
 
+  std::shared_ptr<FileSystem> files_;
   std::filesystem::path path_;
   std::string display_;
   FileHandle fd_;

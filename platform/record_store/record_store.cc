@@ -16,8 +16,10 @@
 #include "platform/record_store/dbf_table.h"
 #include "platform/record_store/file_io.h"
 #include "platform/record_store/file_names.h"
+#include "platform/record_store/file_system.h"
 #include "platform/record_store/folder_lock.h"
 #include "platform/record_store/key_expression.h"
+#include "platform/record_store/ntx_build.h"
 #include "platform/record_store/ntx_index.h"
 #include "platform/record_store/number_text.h"
 #include "platform/record_store/text_export.h"
@@ -67,8 +69,8 @@ bool key_begins_with(std::string_view key, std::string_view text) {
 
 struct RecordStore::Impl {
   std::filesystem::path folder;
+  std::shared_ptr<FileSystem> file_system;  // outlives the tables and indexes below
   FailureHandler handler = [](const Status& s) { throw StoreError{s}; };
-  WriteHook write_hook;
   FolderLock lock;
   bool hide_deleted = false;
   std::array<AreaState, 2> areas;
@@ -444,7 +446,7 @@ struct RecordStore::Impl {
     s = lock.acquire(folder, "open table", file);
     if (!s.ok()) return s;
     std::unique_ptr<DbfTable> table;
-    s = DbfTable::open(resolve_file(folder, file), std::string(file), table);
+    s = DbfTable::open(file_system, resolve_file(folder, file), std::string(file), table);
     if (!s.ok()) return s;
     a.table = std::move(table);
     return go_top(a);
@@ -453,7 +455,7 @@ struct RecordStore::Impl {
   Status open_index(AreaState& a, std::string_view file, OpenIndex& out) {
     out.name = std::string(file);
     out.path = resolve_file(folder, file);
-    Status s = NtxIndex::open(out.path, file, out.ntx);
+    Status s = NtxIndex::open(file_system, out.path, file, out.ntx);
     if (!s.ok()) return with_file(s, file);
     s = compile(*a.table, out.ntx->expression(), out.expr);
     if (!s.ok()) return with_file(s, file);
@@ -514,10 +516,6 @@ struct RecordStore::Impl {
     }
   };
 
-  void hook() const {
-    if (write_hook) write_hook();
-  }
-
   // One index to write afresh from every record.
   struct IndexBuild {
     std::string name;
@@ -566,18 +564,18 @@ struct RecordStore::Impl {
     const std::vector<std::uint32_t>& recnos = c.recnos;
     // Each index is sorted on a second thread while the one before it is written here;
     // the first, with nothing to overlap, is sorted on both.
-    NtxIndex::BuildOrder order = NtxIndex::sort_for_build(keys[0], key_sizes[0], recnos, true);
-    std::future<NtxIndex::BuildOrder> next;
+    ntx::BuildOrder order = ntx::sort_for_build(keys[0], key_sizes[0], recnos, true);
+    std::future<ntx::BuildOrder> next;
     for (std::size_t i = 0; i < builds.size(); ++i) {
       if (i > 0) order = next.get();
       if (i + 1 < builds.size()) {
         next = std::async(std::launch::async, [&keys, &key_sizes, &recnos, j = i + 1] {
-          return NtxIndex::sort_for_build(keys[j], key_sizes[j], recnos, false);
+          return ntx::sort_for_build(keys[j], key_sizes[j], recnos, false);
         });
       }
       Status s = write_index(builds[i], keys[i], recnos, order, open(i), out);
       if (!s.ok()) return s;
-      order = NtxIndex::BuildOrder();
+      order = ntx::BuildOrder();
       std::string().swap(keys[i]);
     }
     return Status::Ok();
@@ -586,19 +584,17 @@ struct RecordStore::Impl {
   // Writes one index afresh from its keys and their record numbers, and opens it into
   // `out` when asked.
   Status write_index(const IndexBuild& b, std::string_view keys,
-                     std::span<const std::uint32_t> recnos, const NtxIndex::BuildOrder& order,
-                     bool open, std::vector<OpenIndex>& out) {
-    hook();
-    Status s =
-        NtxIndex::build(b.path, b.expression, b.key_size, b.expr->decimals(), keys, recnos, order);
+                     std::span<const std::uint32_t> recnos, const ntx::BuildOrder& order, bool open,
+                     std::vector<OpenIndex>& out) {
+    Status s = ntx::write_index(*file_system, b.path, b.expression, b.key_size, b.expr->decimals(),
+                                keys, recnos, order);
     if (!s.ok()) return with_file(s, b.name);
-    hook();
     if (!open) return Status::Ok();
     OpenIndex ix;
     ix.name = b.name;
     ix.path = b.path;
     ix.expr = b.expr;
-    s = NtxIndex::open(b.path, b.name, ix.ntx);
+    s = NtxIndex::open(file_system, b.path, b.name, ix.ntx);
     if (!s.ok()) return with_file(s, b.name);
     out.push_back(std::move(ix));
     return Status::Ok();
@@ -626,7 +622,7 @@ struct RecordStore::Impl {
     std::vector<std::uint32_t> recnos(count);
     std::iota(recnos.begin(), recnos.end(), std::uint32_t{1});
     std::vector<OpenIndex> opened;
-    const NtxIndex::BuildOrder order = NtxIndex::sort_for_build(keys, b.key_size, recnos, true);
+    const ntx::BuildOrder order = ntx::sort_for_build(keys, b.key_size, recnos, true);
     s = write_index(b, keys, recnos, order, true, opened);
     if (!s.ok()) return s;
     a.indexes = std::move(opened);
@@ -705,8 +701,7 @@ struct RecordStore::Impl {
       keys.add(recno, record);
       if (visit != nullptr) (*visit)(recno, record);
     };
-    hook();
-    s = a.table->rewrite(true, "pack", &write_hook, renumber_field, &kept);
+    s = a.table->rewrite(true, "pack", renumber_field, &kept);
     if (!s.ok()) return s;
     // The old indexes stay open until all are rebuilt, so that a pack tried again after a
     // failure still knows what to rebuild.
@@ -724,11 +719,9 @@ struct RecordStore::Impl {
   Status zap() {
     AreaState& a = area();
     a.dirty = false;
-    hook();
-    Status s = a.table->rewrite(false, "zap", &write_hook);
+    Status s = a.table->rewrite(false, "zap");
     if (!s.ok()) return s;
     for (OpenIndex& ix : a.indexes) {
-      hook();
       s = ix.ntx->clear();
       if (!s.ok()) return with_file(s, ix.name);
     }
@@ -744,7 +737,7 @@ struct RecordStore::Impl {
     const std::string missing = export_fields(a.table->fields(), offsets, names, fields);
     if (!missing.empty())
       return failure(FailKind::kNoField, "", a.table->display(), "no field " + missing);
-    AtomicFile out(resolve_file(folder, file), std::string(file), "copy to text", &write_hook);
+    AtomicFile out(*file_system, resolve_file(folder, file), std::string(file), "copy to text");
     Status s = out.begin();
     if (!s.ok()) return s;
     s = go_top(a);
@@ -813,8 +806,13 @@ struct RecordStore::Impl {
   }
 };
 
-RecordStore::RecordStore(std::filesystem::path folder) : impl_(std::make_unique<Impl>()) {
+RecordStore::RecordStore(std::filesystem::path folder)
+    : RecordStore(std::move(folder), std::make_shared<RealFileSystem>()) {}
+
+RecordStore::RecordStore(std::filesystem::path folder, std::shared_ptr<FileSystem> files)
+    : impl_(std::make_unique<Impl>()) {
   impl_->folder = std::move(folder);
+  impl_->file_system = std::move(files);
 }
 
 RecordStore::~RecordStore() {
@@ -830,10 +828,6 @@ const std::filesystem::path& RecordStore::folder() const { return impl_->folder;
 
 void RecordStore::set_failure_handler(FailureHandler handler) {
   impl_->handler = handler ? std::move(handler) : [](const Status& s) { throw StoreError{s}; };
-}
-
-void RecordStore::set_write_hook(std::function<void()> hook) {
-  impl_->write_hook = std::move(hook);
 }
 
 void RecordStore::set_hide_deleted(bool on) { impl_->hide_deleted = on; }
@@ -857,7 +851,7 @@ void RecordStore::create_table(std::string_view file, const std::vector<FieldInf
         if (!s.ok()) return s;
       }
     }
-    return DbfTable::create(path, file, fields, &impl_->write_hook);
+    return DbfTable::create(*impl_->file_system, path, file, fields);
   });
 }
 

@@ -57,10 +57,14 @@ struct StoreError {
 using FailureHandler = std::function<void(const Status&)>;
 
 class KeyExpression;  // a compiled key or row expression
+class FileSystem;     // the seam every change to a file goes through (file_system.h)
 
 class RecordStore {
  public:
+  // A store on `folder`, on the operating system's file system.
   explicit RecordStore(std::filesystem::path folder);
+  // A store whose every open, write, sync, rename and removal goes through `files`.
+  RecordStore(std::filesystem::path folder, std::shared_ptr<FileSystem> files);
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
   ~RecordStore();  // closes everything, flushing what is pending
@@ -187,13 +191,6 @@ class RecordStore {
   // a file with no record is empty.
   void copy_to_text(std::string_view file, const std::vector<std::string>& field_names,
                     const std::function<bool()>& condition, TextFormat format);
-
-  // --- crash-safety checks
-  // Called before every write, sync and rename by which create table, pack, zap, copy to
-  // text and build index replace a file (an index file's own writes happen inside its
-  // build, after the hook's last call before it). Empty by default: a test installs one
-  // that ends a child process at a chosen step and then inspects the files.
-  void set_write_hook(std::function<void()> hook);
 
  private:
   struct Impl;
