@@ -696,12 +696,12 @@ struct RecordStore::Impl {
       if (!s.ok()) return s;
     }
     keys.reserve(a.table->count());
-    const std::function<void(std::uint32_t, std::string_view)> kept = [&](std::uint32_t recno,
-                                                                          std::string_view record) {
+    const RecordVisitor kept = [&](std::uint32_t recno, std::string_view record) {
       keys.add(recno, record);
       if (visit != nullptr) (*visit)(recno, record);
     };
-    s = a.table->rewrite(true, "pack", renumber_field, &kept);
+    s = a.table->pack(
+        renumber_field >= 0 ? std::optional<std::size_t>(renumber_field) : std::nullopt, kept);
     if (!s.ok()) return s;
     // The old indexes stay open until all are rebuilt, so that a pack tried again after a
     // failure still knows what to rebuild.
@@ -719,7 +719,7 @@ struct RecordStore::Impl {
   Status zap() {
     AreaState& a = area();
     a.dirty = false;
-    Status s = a.table->rewrite(false, "zap");
+    Status s = a.table->zap();
     if (!s.ok()) return s;
     for (OpenIndex& ix : a.indexes) {
       s = ix.ntx->clear();
