@@ -15,6 +15,11 @@ Status failure(FailKind kind, std::string_view operation, std::string_view file,
   return s;
 }
 
+Status with_file(Status s, std::string_view file) {
+  if (s.file.empty()) s.file = std::string(file);
+  return s;
+}
+
 Status sys_failure(FailKind fallback, std::string_view operation, std::string_view file, int err,
                    std::string_view detail) {
   const bool full = err == ENOSPC || err == EDQUOT;

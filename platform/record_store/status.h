@@ -41,6 +41,8 @@ const char* kind_name(FailKind kind);
 
 Status failure(FailKind kind, std::string_view operation, std::string_view file,
                std::string_view detail = {});
+// `s`, naming `file` when it names none.
+Status with_file(Status s, std::string_view file);
 // A failure of the operating system with error number `err`: the store's one mapping of
 // error numbers to kinds. ENOSPC and EDQUOT are kDiskFull; every other number is
 // `fallback`, the kind the failing step stands for (kOpen, kCreate, kRead, kWrite).
