@@ -86,12 +86,7 @@ Status DbfTable::pack(std::optional<std::size_t> renumber_field, const RecordVis
   }
   AtomicFile file(*files_, path_, display_, std::string(kPack));
   // A packed table is not read back at once: its records go past the file cache.
-  s = file.begin(true);
-  if (!s.ok()) return s;
-  std::string header = header_;
-  stamp_dbf_date(header);
-  set_dbf_header_count(header, 0);
-  s = file.append(header);
+  s = begin_replacement(file, true);
   if (!s.ok()) return s;
 
   const std::size_t len = layout_.record_length;
@@ -128,14 +123,18 @@ Status DbfTable::pack(std::optional<std::size_t> renumber_field, const RecordVis
 
 Status DbfTable::zap() {
   AtomicFile file(*files_, path_, display_, std::string(kZap));
-  Status s = file.begin();
+  Status s = begin_replacement(file, false);
+  if (!s.ok()) return s;
+  return replace_with(file, 0, kZap);
+}
+
+Status DbfTable::begin_replacement(AtomicFile& file, bool past_cache) {
+  Status s = file.begin(past_cache);
   if (!s.ok()) return s;
   std::string header = header_;
   stamp_dbf_date(header);
   set_dbf_header_count(header, 0);
-  s = file.append(header);
-  if (!s.ok()) return s;
-  return replace_with(file, 0, kZap);
+  return file.append(header);
 }
 
 Status DbfTable::replace_with(AtomicFile& file, std::uint32_t kept, std::string_view operation) {

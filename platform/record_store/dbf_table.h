@@ -112,6 +112,8 @@ class DbfTable {
   Status reopen(std::string_view operation);
   Status pack_changes_nothing(std::optional<std::size_t> renumber_field, bool& nothing);
   Status whole_on_disk(bool& whole);
+  // Begins a pack or zap: the new file beside, with today's date and no record counted.
+  Status begin_replacement(AtomicFile& file, bool past_cache);
   // Ends a pack or zap: the end mark, the count of `kept` records, the commit, the reopen.
   Status replace_with(AtomicFile& file, std::uint32_t kept, std::string_view operation);
   Status write_tail_by_record(Status refused);

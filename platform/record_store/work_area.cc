@@ -170,46 +170,40 @@ void WorkArea::indexes_replaced(std::vector<OpenIndex> fresh) {
 
 // ---- movement in record order
 
-Status WorkArea::top_physical() {
-  for (std::uint32_t r = 1; r <= table->count(); ++r) {
+Status WorkArea::visible_from(std::uint32_t first, bool forward, bool& landed) {
+  landed = false;
+  for (std::uint32_t r = first; r >= 1 && r <= table->count(); forward ? ++r : --r) {
     Status s = load(r);
     if (!s.ok()) return s;
-    if (!hidden()) return Status::Ok();
+    if (!hidden()) {
+      landed = true;
+      return Status::Ok();
+    }
   }
-  set_eof();
-  bof = true;
   return Status::Ok();
 }
 
-Status WorkArea::bottom_physical() {
-  for (std::uint32_t r = table->count(); r >= 1; --r) {
-    Status s = load(r);
-    if (!s.ok()) return s;
-    if (!hidden()) return Status::Ok();
+Status WorkArea::end_physical(bool top) {
+  bool landed = false;
+  Status s = visible_from(top ? 1 : table->count(), top, landed);
+  if (!s.ok()) return s;
+  if (!landed) {
+    set_eof();
+    bof = true;
   }
-  set_eof();
-  bof = true;
   return Status::Ok();
 }
 
 Status WorkArea::step_physical(bool forward) {
+  if (eof) return forward ? Status::Ok() : end_physical(false);
+  bool landed = false;
+  Status s = visible_from(forward ? recno + 1 : recno - 1, forward, landed);
+  if (!s.ok() || landed) return s;
   if (forward) {
-    if (eof) return Status::Ok();
-    for (std::uint32_t r = recno + 1; r <= table->count(); ++r) {
-      Status s = load(r);
-      if (!s.ok()) return s;
-      if (!hidden()) return Status::Ok();
-    }
     set_eof();
     return Status::Ok();
   }
-  if (eof) return bottom_physical();
-  for (std::uint32_t r = recno - 1; r >= 1; --r) {
-    Status s = load(r);
-    if (!s.ok()) return s;
-    if (!hidden()) return Status::Ok();
-  }
-  Status s = top_physical();
+  s = end_physical(true);
   bof = true;
   return s;
 }
@@ -300,7 +294,7 @@ Status WorkArea::go_top() {
   if (!s.ok()) return s;
   bof = false;
   eof = false;
-  return indexes.empty() ? top_physical() : end_indexed(true);
+  return indexes.empty() ? end_physical(true) : end_indexed(true);
 }
 
 Status WorkArea::go_bottom() {
@@ -308,7 +302,7 @@ Status WorkArea::go_bottom() {
   if (!s.ok()) return s;
   bof = false;
   eof = false;
-  return indexes.empty() ? bottom_physical() : end_indexed(false);
+  return indexes.empty() ? end_physical(false) : end_indexed(false);
 }
 
 Status WorkArea::skip(long n) {

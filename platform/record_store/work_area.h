@@ -107,8 +107,11 @@ class WorkArea {
   void blank_record();
   [[nodiscard]] Status load(std::uint32_t number);
   bool hidden() const;
-  [[nodiscard]] Status top_physical();
-  [[nodiscard]] Status bottom_physical();
+  // Loads the first record not hidden from record `first` on, going forward or back;
+  // `landed` is false when none is left.
+  [[nodiscard]] Status visible_from(std::uint32_t first, bool forward, bool& landed);
+  // The first (or last) visible record in record order.
+  [[nodiscard]] Status end_physical(bool top);
   [[nodiscard]] Status step_physical(bool forward);
   [[nodiscard]] Status settle(bool forward, bool& landed);
   [[nodiscard]] Status end_indexed(bool top);
