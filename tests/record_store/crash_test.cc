@@ -326,7 +326,8 @@ std::vector<Operation> CrashCase::operations() {
 }
 
 TEST_P(CrashCase, LeavesEachFileOldOrNew) {
-  const auto& [operation, injection] = GetParam();
+  const Operation& operation = std::get<0>(GetParam());
+  const Injection& injection = std::get<1>(GetParam());
   const bool power_cut = injection.fault.after == FaultFs::After::kPowerCut;
   const int reached = testing::for_each_fault_point(
       injection.fault,

@@ -47,7 +47,7 @@ void write_book(const std::filesystem::path& dir) {
     store.replace("COMPANY", "Company " + std::to_string(r % 17));
     store.replace("FIRSTNAME", "First" + std::to_string(r % 13));
     store.replace("LASTNAME", "Last" + std::to_string(r % 11));
-    for (int k = 1; k <= 6; ++k) {
+    for (std::uint32_t k = 1; k <= 6; ++k) {
       store.replace("KEY" + std::to_string(k), "KEYWORD " + std::to_string((r * k) % 23));
     }
     store.replace("COMMON", static_cast<double>(r));
