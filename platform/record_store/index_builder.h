@@ -45,7 +45,7 @@ std::vector<IndexBuild> rebuilds_of(const std::vector<OpenIndex>& indexes);
 
 class IndexBuilder {
  public:
-  // `files` must outlive the builder.
+  // Writes and opens the files through `files`.
   IndexBuilder(std::shared_ptr<FileSystem> files, std::vector<IndexBuild> builds);
 
   // A failure when a build cannot be made (a key of no bytes): nothing is written then.

@@ -26,8 +26,8 @@
 // remembers, per open index, the key that index holds for the record (none while it is
 // being moved), so a failed write can simply be tried again.
 //
-// A work area calls its table (dbf_table.h) and its indexes (ntx_index.h), nothing else
-// of the store.
+// A work area calls its table (dbf_table.h), its indexes (ntx_index.h) and key
+// expressions, nothing else of the store.
 namespace kd {
 
 inline constexpr std::size_t kMaxIndexes = 15;

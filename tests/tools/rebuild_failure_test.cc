@@ -1,15 +1,18 @@
 // A rebuild that fails part-way: the rebuild that follows a deletion, with a call of the
 // store's file system refused, or the power cut there, at each call in turn. The store
 // hands the failure to its handler, which gives up; afterwards `kdtool reindex` brings
-// every file back in line and `kdtool check` agrees.
+// every file back to what the rebuild undisturbed makes, which `kdtool check` accepts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "data/folder_check.h"
 #include "data/rebuild.h"
 #include "data/tables.h"
 #include "platform/record_store/record_store.h"
@@ -76,23 +79,66 @@ void copy_folder(const std::filesystem::path& from, const std::filesystem::path&
   std::filesystem::copy(from, to);
 }
 
+constexpr const char* kFiles[] = {"KD_DATA.DAT",  "KD_KEY.DAT",  "KD_LNAME.NTX", "KD_FNAME.NTX",
+                                  "KD_CNAME.NTX", "KD_COMM.NTX", "KD_KEY.NTX"};
+
+// The seven files' bytes, the tables' without their date of last update.
+std::vector<std::string> contents(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (std::string_view file : kFiles) {
+    std::ifstream in(dir / file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out.push_back(bytes.str());
+    if (file.ends_with(".DAT") && out.back().size() >= 4) out.back().replace(1, 3, "   ");
+  }
+  return out;
+}
+
+void expect_files(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(got[i] == want[i]) << kFiles[i];
+}
+
 struct Injection {
   const char* name;
   FaultFs::After after;
 };
 
-class RebuildStopped : public ::testing::TestWithParam<Injection> {
+class RebuildBook : public ::testing::Test {
  protected:
+  // The book, and the folder the rebuild makes of it undisturbed.
   static void SetUpTestSuite() {
     book_ = std::make_unique<testing::TempDir>();
     write_book(book_->path());
+    rebuilt_ = std::make_unique<testing::TempDir>();
+    copy_folder(book_->path(), rebuilt_->path());
+    rebuild(rebuilt_->path(), std::make_shared<FaultFs>());
+    in_line_ = contents(rebuilt_->path());
   }
-  static void TearDownTestSuite() { book_.reset(); }
+  static void TearDownTestSuite() {
+    book_.reset();
+    rebuilt_.reset();
+  }
 
   static std::unique_ptr<testing::TempDir> book_;
+  static std::unique_ptr<testing::TempDir> rebuilt_;
+  static std::vector<std::string> in_line_;  // the files of rebuilt_
 };
 
-std::unique_ptr<testing::TempDir> RebuildStopped::book_;
+std::unique_ptr<testing::TempDir> RebuildBook::book_;
+std::unique_ptr<testing::TempDir> RebuildBook::rebuilt_;
+std::vector<std::string> RebuildBook::in_line_;
+
+class RebuildStopped : public RebuildBook, public ::testing::WithParamInterface<Injection> {};
+
+TEST_F(RebuildBook, UndisturbedLeavesTheFolderInLine) {
+  const test::Outcome checked = test::kdtool("check " + rebuilt_->path().string());
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_NE(checked.out.find("(" + std::to_string(kPeople - 1) + " records, " +
+                             std::to_string(kEntriesEach * (kPeople - 1)) + " keyword entries)"),
+            std::string::npos)
+      << checked.out;
+}
 
 TEST_P(RebuildStopped, AtEachCallThenReindexBringsTheFolderBackInLine) {
   const testing::TempDir scratch;
@@ -108,26 +154,21 @@ TEST_P(RebuildStopped, AtEachCallThenReindexBringsTheFolderBackInLine) {
       },
       [&](const testing::FaultRun& run) {
         if (run.tripped) {
-          RecordStore store(dir);
-          const FolderCheck stopped = check_folder(store);
-          // A refused block of appended records goes again record by record: a rebuild
-          // that went on to its end leaves the folder in line.
-          if (!run.failure) {
-            EXPECT_TRUE(stopped.ok());
+          std::uint32_t entries = 0;
+          {
+            RecordStore store(dir);
+            store.open_table(kKeywordTable);
+            entries = store.reccount();
           }
           partial_keywords =
-              partial_keywords || (stopped.keyword_entries > 0 &&
-                                   stopped.keyword_entries < kEntriesEach * (kPeople - 1));
+              partial_keywords || (entries > 0 && entries < kEntriesEach * (kPeople - 1));
+          // A refused block of appended records goes again record by record: a rebuild
+          // that went on to its end leaves the folder in line.
+          if (!run.failure) expect_files(contents(dir), in_line_);
         }
         const test::Outcome reindexed = test::kdtool("reindex " + dir.string());
         EXPECT_EQ(reindexed.status, 0) << reindexed.err;
-        const test::Outcome checked = test::kdtool("check " + dir.string());
-        EXPECT_EQ(checked.status, 0) << checked.err;
-        EXPECT_NE(
-            checked.out.find("(" + std::to_string(kPeople - 1) + " records, " +
-                             std::to_string(kEntriesEach * (kPeople - 1)) + " keyword entries)"),
-            std::string::npos)
-            << checked.out;
+        expect_files(contents(dir), in_line_);
       });
   EXPECT_GT(reached, 20) << "every call of the rebuild";
   // Some stop fell while the keyword table was being refilled, between its blocks.
