@@ -199,13 +199,7 @@ Status WorkArea::step_physical(bool forward) {
   bool landed = false;
   Status s = visible_from(forward ? recno + 1 : recno - 1, forward, landed);
   if (!s.ok() || landed) return s;
-  if (forward) {
-    set_eof();
-    return Status::Ok();
-  }
-  s = end_physical(true);
-  bof = true;
-  return s;
+  return ran_out(forward);
 }
 
 // ---- movement in index order
@@ -278,31 +272,27 @@ Status WorkArea::step_indexed(bool forward) {
   bool landed = false;
   s = settle(forward, landed);
   if (!s.ok() || landed) return s;
+  return ran_out(forward);
+}
+
+Status WorkArea::ran_out(bool forward) {
   if (forward) {
     set_eof();
     return Status::Ok();
   }
-  s = end_indexed(true);
+  Status s = indexes.empty() ? end_physical(true) : end_indexed(true);
   bof = true;
   return s;
 }
 
 // ---- the movements
 
-Status WorkArea::go_top() {
+Status WorkArea::go_end(bool top) {
   Status s = commit();
   if (!s.ok()) return s;
   bof = false;
   eof = false;
-  return indexes.empty() ? end_physical(true) : end_indexed(true);
-}
-
-Status WorkArea::go_bottom() {
-  Status s = commit();
-  if (!s.ok()) return s;
-  bof = false;
-  eof = false;
-  return indexes.empty() ? end_physical(false) : end_indexed(false);
+  return indexes.empty() ? end_physical(top) : end_indexed(top);
 }
 
 Status WorkArea::skip(long n) {

@@ -64,8 +64,8 @@ class WorkArea {
   std::string record;  // the current record; blanks at the end-of-file position
 
   // --- movement: each first commits a pending change
-  [[nodiscard]] Status go_top();
-  [[nodiscard]] Status go_bottom();
+  [[nodiscard]] Status go_top() { return go_end(true); }
+  [[nodiscard]] Status go_bottom() { return go_end(false); }
   [[nodiscard]] Status skip(long n);
   // By record number, whatever the order (the end-of-file position when out of range).
   [[nodiscard]] Status go_to(std::uint32_t number);
@@ -117,6 +117,11 @@ class WorkArea {
   [[nodiscard]] Status end_indexed(bool top);
   [[nodiscard]] Status find_cursor();
   [[nodiscard]] Status step_indexed(bool forward);
+  // A step found nothing visible in its direction: past the last record, the end-of-file
+  // position; before the first, the first record with the beginning-of-file flag set.
+  [[nodiscard]] Status ran_out(bool forward);
+  // The first (or last) visible record in the controlling order.
+  [[nodiscard]] Status go_end(bool top);
 
   const bool* hide_deleted_;
   bool dirty_ = false;
