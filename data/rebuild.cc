@@ -24,7 +24,7 @@ void open_both_tables(RecordStore& db) {
 void compact_and_renumber(RecordStore& store) {
   // Each kept record's link number becomes its new record number as the pack copies it.
   // Without a COMMON field the pack hands the failure to the store's handler.
-  store.pack("COMMON");
+  store.pack({"COMMON"});
   store.go_to(store.reccount() + 1);
 }
 
@@ -78,7 +78,7 @@ void after_delete_rebuild(Session& s) {
   // is built afresh.
   KeywordDerivation keywords(db);
   db.select(Area::kB);
-  db.pack("COMMON", address_indexes(kCompanyKey), keywords.visitor());
+  db.pack({"COMMON", address_indexes(kCompanyKey), keywords.visitor()});
   keywords.store(s);
   db.flush();
 }

@@ -1,37 +1,27 @@
 #include "platform/record_store/atomic_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <new>
 #include <utility>
 
 namespace kd {
 
-AtomicFile::AtomicFile(std::filesystem::path target, std::string display, std::string operation,
-                       const WriteHook* hook)
-    : target_(std::move(target)),
+AtomicFile::AtomicFile(FileSystem& files, std::filesystem::path target, std::string display,
+                       std::string operation)
+    : files_(files),
+      target_(std::move(target)),
       display_(std::move(display)),
-      operation_(std::move(operation)),
-      hook_(hook) {
-  temp_ = target_;
-  temp_ += ".kdnew";
-}
+      operation_(std::move(operation)) {}
 
-AtomicFile::~AtomicFile() {
+AtomicFile::~AtomicFile() { discard(); }
+
+// Drops the temporary of a replacement that will not be committed.
+void AtomicFile::discard() {
   writer_.reset();
-  if (fd_.is_open() && !committed_) {
-    fd_.reset();
-    ::unlink(temp_.c_str());
+  fd_.reset();
+  if (pending_) {
+    const int err = files_.remove(temp_);
+    (void)err;  // nothing to report from here: the target is untouched either way
+    pending_ = false;
   }
-}
-
-void AtomicFile::step() const {
-  if (hook_ != nullptr && *hook_) (*hook_)();
 }
 
 Status AtomicFile::failed(int err) const {
@@ -39,12 +29,12 @@ Status AtomicFile::failed(int err) const {
 }
 
 Status AtomicFile::begin(bool past_cache) {
-  writer_.reset();
-  fd_.reset();
-  committed_ = false;
-  fd_ = FileHandle(::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd_.is_open()) return sys_failure(FailKind::kCreate, operation_, display_, errno);
-  writer_ = std::make_unique<BlockWriter>(fd_.get(), past_cache, [this] { step(); });
+  discard();
+  if (const int err = files_.create_beside(target_, temp_, fd_); err != 0) {
+    return sys_failure(FailKind::kCreate, operation_, display_, err);
+  }
+  pending_ = true;
+  writer_ = std::make_unique<BlockWriter>(files_, fd_.get(), past_cache);
   return Status::Ok();
 }
 
@@ -61,19 +51,12 @@ Status AtomicFile::write_at_offset(std::uint64_t offset, std::string_view bytes)
 Status AtomicFile::commit() {
   if (const int err = writer_->finish(); err != 0) return failed(err);
   writer_.reset();
-  step();
-  Status s = sync_fd(fd_.get(), operation_, display_);
-  if (!s.ok()) return s;
-  fd_.reset();
-  step();
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp_.c_str());
-    return sys_failure(FailKind::kWrite, operation_, display_, err);
-  }
-  committed_ = true;
-  step();
-  return sync_folder(target_.parent_path(), operation_, display_);
+  if (const int err = files_.sync(fd_.get()); err != 0) return failed(err);
+  if (const int err = fd_.close(); err != 0) return failed(err);
+  if (const int err = files_.rename(temp_, target_); err != 0) return failed(err);
+  pending_ = false;
+  if (const int err = files_.sync_folder(target_.parent_path()); err != 0) return failed(err);
+  return Status::Ok();
 }
 
 }  // namespace kd

@@ -10,8 +10,7 @@
 
 namespace kd {
 
-BlockWriter::BlockWriter(int fd, bool past_cache, std::function<void()> before_write)
-    : fd_(fd), before_write_(std::move(before_write)) {
+BlockWriter::BlockWriter(FileSystem& files, int fd, bool past_cache) : files_(files), fd_(fd) {
   for (Buffer& b : buffers_) b.reset(new (std::align_val_t{kAlign}) std::uint8_t[kBufferSize]);
   if (past_cache) {
     const int flags = ::fcntl(fd_, F_GETFL);
@@ -34,7 +33,7 @@ int BlockWriter::wait() {
   if (err == EINVAL && direct_) {
     // The file system turned the direct write down after all: an ordinary one instead.
     stop_direct();
-    err = pwrite_all(fd_, buffers_[1 - current_].get(), flight_size_, flight_offset_);
+    err = files_.write(fd_, buffers_[1 - current_].get(), flight_size_, flight_offset_);
     if (err == 0) start_writeback(fd_, flight_offset_, flight_size_);
   }
   return err;
@@ -43,18 +42,17 @@ int BlockWriter::wait() {
 int BlockWriter::send(std::size_t n) {
   // The other buffer is free once the write before has ended.
   if (const int err = wait(); err != 0) return err;
-  if (before_write_) before_write_();
   std::uint8_t* const block = buffers_[current_].get();
   const std::size_t rest = used_ - n;
   if (rest > 0) std::memcpy(buffers_[1 - current_].get(), block + n, rest);
   flight_offset_ = written_;
   flight_size_ = n;
-  in_flight_ =
-      std::async(std::launch::async, [fd = fd_, block, n, offset = written_, direct = direct_] {
-        const int err = pwrite_all(fd, block, n, offset);
-        if (err == 0 && !direct) start_writeback(fd, offset, n);
-        return err;
-      });
+  in_flight_ = std::async(std::launch::async,
+                          [this, fd = fd_, block, n, offset = written_, direct = direct_] {
+                            const int err = files_.write(fd, block, n, offset);
+                            if (err == 0 && !direct) start_writeback(fd, offset, n);
+                            return err;
+                          });
   written_ += n;
   current_ = 1 - current_;
   used_ = rest;
@@ -86,8 +84,7 @@ int BlockWriter::finish() {
   if (const int err = wait(); err != 0) return err;
   stop_direct();
   if (used_ == 0) return 0;
-  if (before_write_) before_write_();
-  const int err = pwrite_all(fd_, buffers_[current_].get(), used_, written_);
+  const int err = files_.write(fd_, buffers_[current_].get(), used_, written_);
   if (err != 0) return err;
   start_writeback(fd_, written_, used_);
   written_ += used_;
@@ -101,8 +98,7 @@ int BlockWriter::overwrite(std::uint64_t offset, const void* bytes, std::size_t 
     return 0;
   }
   if (const int err = finish(); err != 0) return err;
-  if (before_write_) before_write_();
-  return pwrite_all(fd_, bytes, n, offset);
+  return files_.write(fd_, bytes, n, offset);
 }
 
 }  // namespace kd

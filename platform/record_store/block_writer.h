@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <memory>
 #include <new>
+
+#include "platform/record_store/file_system.h"
 
 // Writes a new file front to back through two buffers: while one buffer's block is being
 // written on a second thread, the next one fills, so the work of making the bytes and
@@ -15,15 +16,15 @@
 // the system's file cache, where the file system allows it: for files that are not read
 // back at once, so that copying every byte into the cache on the way would only cost
 // time. The odd end of the file, and a file system that refuses such writes, get
-// ordinary writes. Calls return 0 or an error number; a failed block write comes back
-// from the next call.
+// ordinary writes. Every write goes through the FileSystem seam. Calls return 0 or an
+// error number; a failed block write comes back from the next call.
 namespace kd {
 
 class BlockWriter {
  public:
-  // `fd` is the new file's, open for writing and empty; it stays the caller's.
-  // `before_write` (may be empty) is called on the calling thread before each write.
-  BlockWriter(int fd, bool past_cache, std::function<void()> before_write);
+  // `fd` is the new file's, open for writing and empty; it and `files` stay the caller's
+  // and must outlive the writer.
+  BlockWriter(FileSystem& files, int fd, bool past_cache);
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   // Waits for a write still in flight.
@@ -52,9 +53,9 @@ class BlockWriter {
   int wait();
   void stop_direct();
 
+  FileSystem& files_;
   int fd_;
   bool direct_ = false;
-  std::function<void()> before_write_;
   Buffer buffers_[2];
   int current_ = 0;
   std::size_t used_ = 0;

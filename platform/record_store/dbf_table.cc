@@ -8,11 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <functional>
-#include <future>
 
 #include "platform/record_store/atomic_file.h"
-#include "platform/record_store/number_text.h"
 
 // DBF layout (all integers little-endian):
 //
@@ -39,7 +36,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kDescriptorSize = 32;
 constexpr char kTerminator = 0x0D;
-constexpr char kEndMark = 0x1A;
+constexpr char kEndMark = kDbfEndMark;
 constexpr std::size_t kWindowBytes = 64 * 1024;
 // The write-behind tail goes out when it reaches this size.
 constexpr std::size_t kTailBytes = 1024 * 1024;
@@ -134,6 +131,10 @@ Status parse_dbf_header(std::string_view bytes, std::string_view display, DbfLay
   return Status::Ok();
 }
 
+std::uint32_t dbf_header_count(std::string_view header) { return get_u32(header, 4); }
+
+void set_dbf_header_count(std::string& header, std::uint32_t count) { put_u32(header, 4, count); }
+
 void stamp_dbf_date(std::string& header) {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -197,9 +198,10 @@ int DbfTable::field_index(std::string_view name) const {
   return -1;
 }
 
-Status DbfTable::open(const std::filesystem::path& path, std::string display,
-                      std::unique_ptr<DbfTable>& out) {
+Status DbfTable::open(std::shared_ptr<FileSystem> files, const std::filesystem::path& path,
+                      std::string display, std::unique_ptr<DbfTable>& out) {
   std::unique_ptr<DbfTable> t(new DbfTable());
+  t->files_ = std::move(files);
   t->path_ = path;
   t->display_ = std::move(display);
   Status s = t->reopen("open table");
@@ -215,10 +217,11 @@ Status DbfTable::reopen(std::string_view operation) {
   tail_.clear();
   window_count_ = 0;
   last_read_ = 0;
-  FileHandle fd(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
-  if (!fd.is_open() && (errno == EACCES || errno == EROFS || errno == EPERM))
-    fd = FileHandle(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.is_open()) return sys_failure(FailKind::kOpen, operation, display_, errno);
+  FileHandle fd;
+  int write_refused = 0;
+  if (const int err = files_->open(path_, fd, write_refused); err != 0) {
+    return sys_failure(FailKind::kOpen, operation, display_, err);
+  }
   std::uint64_t size = 0;
   Status s = file_size(fd.get(), size, operation, display_);
   if (!s.ok()) return s;
@@ -250,13 +253,13 @@ Status DbfTable::reopen(std::string_view operation) {
   return Status::Ok();
 }
 
-Status DbfTable::create(const std::filesystem::path& path, std::string_view display,
-                        const std::vector<FieldInfo>& fields, const WriteHook* hook) {
+Status DbfTable::create(FileSystem& files, const std::filesystem::path& path,
+                        std::string_view display, const std::vector<FieldInfo>& fields) {
   std::string header;
   Status s = new_dbf_header(fields, display, header);
   if (!s.ok()) return s;
   header.push_back(kEndMark);
-  AtomicFile file(path, std::string(display), "create table", hook);
+  AtomicFile file(files, path, std::string(display), "create table");
   s = file.begin();
   if (!s.ok()) return s;
   s = file.append(header);
@@ -307,7 +310,7 @@ Status DbfTable::read_block(std::uint32_t first, std::uint32_t n, char* out) {
                  record_offset(first), "read", display_);
 }
 
-Status DbfTable::scan(const std::function<void(std::uint32_t, std::string_view)>& visit) {
+Status DbfTable::scan(const RecordVisitor& visit) {
   // Blocks small enough to stay in the processor's cache while their keys are taken.
   constexpr std::size_t kScanBytes = 256 * 1024;
   const std::size_t len = layout_.record_length;
@@ -348,7 +351,7 @@ Status DbfTable::write(std::uint32_t recno, const char* rec) {
   if (recno >= window_first_ && recno < window_first_ + window_count_)
     std::memcpy(window_.data() + static_cast<std::size_t>(recno - window_first_) * len, rec, len);
   changed_ = true;
-  return write_at(fd_.get(), rec, len, record_offset(recno), "write", display_);
+  return write_at(rec, len, record_offset(recno), "write");
 }
 
 Status DbfTable::write_tail() {
@@ -356,8 +359,7 @@ Status DbfTable::write_tail() {
   // The records and the end mark after them first, then the header count that takes
   // them in.
   tail_.push_back(kEndMark);
-  Status s = write_at(fd_.get(), tail_.data(), tail_.size(), record_offset(disk_count_ + 1),
-                      "write", display_);
+  Status s = write_at(tail_.data(), tail_.size(), record_offset(disk_count_ + 1), "write");
   tail_.pop_back();
   if (!s.ok()) return write_tail_by_record(s);
   start_writeback(fd_.get(), record_offset(disk_count_ + 1), tail_.size());
@@ -378,8 +380,7 @@ Status DbfTable::write_tail_by_record(Status refused) {
   while (done < tail_.size()) {
     rec.assign(tail_, done, len);
     rec.push_back(kEndMark);
-    Status s = write_at(fd_.get(), rec.data(), rec.size(), record_offset(disk_count_ + 1), "write",
-                        display_);
+    Status s = write_at(rec.data(), rec.size(), record_offset(disk_count_ + 1), "write");
     if (s.ok()) s = write_count(disk_count_ + 1);
     if (!s.ok()) {
       refused = s;
@@ -395,7 +396,13 @@ Status DbfTable::write_tail_by_record(Status refused) {
 Status DbfTable::write_count(std::uint32_t count) {
   std::string bytes(4, '\0');
   put_u32(bytes, 0, count);
-  return write_at(fd_.get(), bytes.data(), bytes.size(), 4, "write", display_);
+  return write_at(bytes.data(), bytes.size(), 4, "write");
+}
+
+Status DbfTable::write_at(const void* bytes, std::size_t n, std::uint64_t offset,
+                          std::string_view operation) {
+  const int err = files_->write(fd_.get(), bytes, n, offset);
+  return err == 0 ? Status::Ok() : sys_failure(FailKind::kWrite, operation, display_, err);
 }
 
 Status DbfTable::flush() {
@@ -404,149 +411,13 @@ Status DbfTable::flush() {
   if (!tail.ok()) return tail;
   stamp_dbf_date(header_);
   put_u32(header_, 4, count_);
-  Status s = write_at(fd_.get(), header_.data() + 1, 7, 1, "flush", display_);
+  Status s = write_at(header_.data() + 1, 7, 1, "flush");
   if (!s.ok()) return s;
-  s = sync_fd(fd_.get(), "flush", display_);
-  if (!s.ok()) return s;
+  if (const int err = files_->sync(fd_.get()); err != 0) {
+    return sys_failure(FailKind::kWrite, "flush", display_, err);
+  }
   changed_ = false;
   return Status::Ok();
-}
-
-// Whether a pack would keep every record as it is: none marked deleted and, with
-// `renumber_field`, each already holding its own record number.
-Status DbfTable::pack_changes_nothing(int renumber_field, std::string_view operation,
-                                      bool& nothing) {
-  nothing = false;
-  const std::size_t len = layout_.record_length;
-  const auto per_block = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
-  const FieldInfo* renumber =
-      renumber_field >= 0 ? &layout_.fields[static_cast<std::size_t>(renumber_field)] : nullptr;
-  const std::size_t renumber_at =
-      renumber ? layout_.offsets[static_cast<std::size_t>(renumber_field)] : 0;
-  std::string block;
-  std::string number;
-  for (std::uint32_t first = 1; first <= count_; first += per_block) {
-    const std::uint32_t n = std::min(per_block, count_ - first + 1);
-    block.resize(static_cast<std::size_t>(n) * len);
-    Status s =
-        read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation, display_);
-    if (!s.ok()) return s;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const char* rec = block.data() + static_cast<std::size_t>(i) * len;
-      if (rec[0] == '*') return Status::Ok();
-      if (renumber) {
-        format_whole_number(first + i, renumber->width, renumber->decimals, number);
-        if (std::memcmp(rec + renumber_at, number.data(), number.size()) != 0) return Status::Ok();
-      }
-    }
-  }
-  nothing = true;
-  return Status::Ok();
-}
-
-// True when the file holds exactly what a rewrite would write: the header's count is the
-// table's, and the records are followed by the end mark and nothing else.
-Status DbfTable::whole_on_disk(std::string_view operation, bool& whole) {
-  whole = false;
-  std::uint64_t size = 0;
-  Status s = file_size(fd_.get(), size, operation, display_);
-  if (!s.ok()) return s;
-  if (size != record_offset(count_ + 1) + 1) return Status::Ok();
-  char count_bytes[4];
-  s = read_at(fd_.get(), count_bytes, sizeof count_bytes, 4, operation, display_);
-  if (!s.ok()) return s;
-  char end = 0;
-  s = read_at(fd_.get(), &end, 1, size - 1, operation, display_);
-  if (!s.ok()) return s;
-  whole = std::memcmp(count_bytes, header_.data() + 4, 4) == 0 && get_u32(header_, 4) == count_ &&
-          end == kEndMark;
-  return Status::Ok();
-}
-
-Status DbfTable::rewrite(bool keep_unmarked, std::string_view operation, const WriteHook* hook,
-                         int renumber_field,
-                         const std::function<void(std::uint32_t, std::string_view)>* kept_visit) {
-  if (keep_unmarked) {
-    Status s = write_tail();
-    if (!s.ok()) return s;
-    bool nothing = false;
-    s = pack_changes_nothing(renumber_field, operation, nothing);
-    if (!s.ok()) return s;
-    if (nothing) {
-      // Nothing to drop and nothing to renumber: a table already whole on disk is left as
-      // it is rather than copied byte for byte.
-      bool whole = false;
-      s = whole_on_disk(operation, whole);
-      if (!s.ok()) return s;
-      if (whole) return kept_visit != nullptr ? scan(*kept_visit) : Status::Ok();
-    }
-  }
-  AtomicFile file(path_, display_, std::string(operation), hook);
-  // A packed table is not read back at once: its records go past the file cache.
-  Status s = file.begin(keep_unmarked);
-  if (!s.ok()) return s;
-  std::string header = header_;
-  stamp_dbf_date(header);
-  put_u32(header, 4, 0);
-  s = file.append(header);
-  if (!s.ok()) return s;
-  std::uint32_t kept = 0;
-  if (keep_unmarked) {
-    const std::size_t len = layout_.record_length;
-    const std::uint32_t per_block =
-        static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / len));
-    std::string number;
-    const FieldInfo* renumber =
-        renumber_field >= 0 ? &layout_.fields[static_cast<std::size_t>(renumber_field)] : nullptr;
-    const std::size_t renumber_at =
-        renumber ? layout_.offsets[static_cast<std::size_t>(renumber_field)] : 0;
-    // The next block is read on a second thread while this one is closed up and written.
-    std::array<std::string, 2> blocks;
-    const auto read_block = [&](std::uint32_t first, std::string& block) {
-      const std::uint32_t n = std::min(per_block, count_ - first + 1);
-      block.resize(static_cast<std::size_t>(n) * len);
-      return read_at(fd_.get(), block.data(), block.size(), record_offset(first), operation,
-                     display_);
-    };
-    std::future<Status> next;
-    if (count_ > 0) next = std::async(std::launch::async, read_block, 1, std::ref(blocks[0]));
-    for (std::uint32_t first = 1, k = 0; first <= count_; first += per_block, ++k) {
-      s = next.get();
-      if (!s.ok()) return s;
-      std::string& block = blocks[k % 2];
-      if (count_ - first + 1 > per_block) {
-        next = std::async(std::launch::async, read_block, first + per_block,
-                          std::ref(blocks[(k + 1) % 2]));
-      }
-      const auto n = static_cast<std::uint32_t>(block.size() / len);
-      // The kept records close up in the block, each renumbered, and go out together.
-      char* out = block.data();
-      for (std::uint32_t i = 0; i < n; ++i) {
-        char* rec = block.data() + static_cast<std::size_t>(i) * len;
-        if (rec[0] == '*') continue;
-        ++kept;
-        if (rec != out) std::memmove(out, rec, len);
-        if (renumber) {
-          format_whole_number(kept, renumber->width, renumber->decimals, number);
-          std::memcpy(out + renumber_at, number.data(), number.size());
-        }
-        if (kept_visit != nullptr) (*kept_visit)(kept, std::string_view(out, len));
-        out += len;
-      }
-      s = file.append(std::string_view(block.data(), static_cast<std::size_t>(out - block.data())));
-      if (!s.ok()) return s;
-    }
-  }
-  s = file.append(std::string_view(&kEndMark, 1));
-  if (!s.ok()) return s;
-  std::string count(4, '\0');
-  put_u32(count, 0, kept);
-  s = file.write_at_offset(4, count);
-  if (!s.ok()) return s;
-  s = file.commit();
-  if (!s.ok()) return s;
-  changed_ = false;
-  return reopen(operation);
 }
 
 }  // namespace kd

@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/record_store/file_io.h"
+#include "platform/record_store/file_system.h"
 #include "platform/record_store/record_store.h"
 #include "platform/record_store/status.h"
 
@@ -18,6 +19,8 @@
 // carries every byte it does not interpret (unknown field types, reserved header bytes,
 // memo pointers) through unchanged.
 namespace kd {
+
+class AtomicFile;
 
 struct DbfLayout {
   std::vector<FieldInfo> fields;
@@ -38,6 +41,13 @@ Status new_dbf_header(const std::vector<FieldInfo>& fields, std::string_view dis
 // Today's date as the header stores it: year - 1900, month, day.
 void stamp_dbf_date(std::string& header);
 
+// The record count a header states (its bytes 4 to 7), and storing one there.
+std::uint32_t dbf_header_count(std::string_view header);
+void set_dbf_header_count(std::string& header, std::uint32_t count);
+
+// The byte after the last record.
+inline constexpr char kDbfEndMark = 0x1A;
+
 class DbfTable {
  public:
   ~DbfTable();
@@ -45,12 +55,15 @@ class DbfTable {
   DbfTable& operator=(const DbfTable&) = delete;
 
   // Opens and checks a table. The record count is the header's, lowered to the complete
-  // records the file holds (a short last record is not a record).
-  [[nodiscard]] static Status open(const std::filesystem::path& path, std::string display,
+  // records the file holds (a short last record is not a record). Every change goes
+  // through `files`.
+  [[nodiscard]] static Status open(std::shared_ptr<FileSystem> files,
+                                   const std::filesystem::path& path, std::string display,
                                    std::unique_ptr<DbfTable>& out);
-  // Writes a new empty table over `path` (beside and rename).
-  [[nodiscard]] static Status create(const std::filesystem::path& path, std::string_view display,
-                                     const std::vector<FieldInfo>& fields, const WriteHook* hook);
+  // Writes a new empty table over `path` (AtomicFile).
+  [[nodiscard]] static Status create(FileSystem& files, const std::filesystem::path& path,
+                                     std::string_view display,
+                                     const std::vector<FieldInfo>& fields);
 
   const std::filesystem::path& path() const { return path_; }
   const std::string& display() const { return display_; }
@@ -67,7 +80,7 @@ class DbfTable {
   [[nodiscard]] Status read_block(std::uint32_t first, std::uint32_t n, char* out);
   // Calls `visit` with each record in record order, read in large blocks: the sequential
   // pass of an index build.
-  [[nodiscard]] Status scan(const std::function<void(std::uint32_t, std::string_view)>& visit);
+  [[nodiscard]] Status scan(const RecordVisitor& visit);
   // Writes record `recno`; recno = count + 1 appends it. Appended records are held in a
   // write-behind tail and go out in large blocks (records and end mark first, then the
   // header that counts them), so a crash loses at most the tail, and the count read on
@@ -80,16 +93,16 @@ class DbfTable {
   // file.
   [[nodiscard]] Status flush();
 
-  // Replaces the file by one holding only the unmarked records (pack), or none (zap),
-  // through a file beside; the table then reads the new file. With `renumber_field` (a
+  // Pack and zap (dbf_pack.cc) replace the file whole (AtomicFile); the table then reads
+  // the new file.
+  //
+  // Pack keeps only the unmarked records, closed up in order. With `renumber_field` (a
   // numeric field's index) each kept record gets its new record number in that field as
-  // it is copied.
-  // `kept`, when given, sees each kept record, with its new number and renumbered, as it
-  // is written (or, when the pack changes nothing, as it is read).
-  [[nodiscard]] Status rewrite(
-      bool keep_unmarked, std::string_view operation, const WriteHook* hook,
-      int renumber_field = -1,
-      const std::function<void(std::uint32_t, std::string_view)>* kept = nullptr);
+  // it is copied. `kept`, when given, sees each kept record, with its new number and
+  // renumbered, as it is written (or, when the pack changes nothing, as it is read).
+  [[nodiscard]] Status pack(std::optional<std::size_t> renumber_field, const RecordVisitor& kept);
+  // Removes every record.
+  [[nodiscard]] Status zap();
 
  private:
   DbfTable() = default;
@@ -97,11 +110,18 @@ class DbfTable {
     return layout_.header_length + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
   }
   Status reopen(std::string_view operation);
-  Status pack_changes_nothing(int renumber_field, std::string_view operation, bool& nothing);
-  Status whole_on_disk(std::string_view operation, bool& whole);
+  Status pack_changes_nothing(std::optional<std::size_t> renumber_field, bool& nothing);
+  Status whole_on_disk(bool& whole);
+  // Begins a pack or zap: the new file beside, with today's date and no record counted.
+  Status begin_replacement(AtomicFile& file, bool past_cache);
+  // Ends a pack or zap: the end mark, the count of `kept` records, the commit, the reopen.
+  Status replace_with(AtomicFile& file, std::uint32_t kept, std::string_view operation);
   Status write_tail_by_record(Status refused);
   Status write_count(std::uint32_t count);
+  Status write_at(const void* bytes, std::size_t n, std::uint64_t offset,
+                  std::string_view operation);
 
+  std::shared_ptr<FileSystem> files_;
   std::filesystem::path path_;
   std::string display_;
   FileHandle fd_;

@@ -17,16 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/record_store/ntx_file.h"
+#include "platform/record_store/ntx_build.h"
+
+#include "platform/record_store/atomic_file.h"
 #include "platform/record_store/ntx_index.h"
 #include "platform/record_store/ntx_page.h"
 
-namespace kd {
-
-using ntx::kPageSize;
-using ntx::put16;
-using ntx::put32;
-
+namespace kd::ntx {
 namespace {
 // One entry in sort order: its first eight key bytes as a big-endian number, so that most
 // comparisons are one integer comparison, and where the entry stands in the input.
@@ -39,7 +36,7 @@ struct Sorted {
 
 // The entries in index order, and the copies of the keys and record numbers they refer
 // to once made (see sort_range); without copies they refer to the input.
-struct NtxIndex::BuildOrder::Data {
+struct BuildOrder::Data {
   std::unique_ptr<Sorted[]> order;
   std::size_t count = 0;
   std::unique_ptr<std::uint8_t[]> keys;
@@ -88,7 +85,7 @@ void sort_entries(Sorted* first, Sorted* last, std::size_t depth, const std::uin
   }
 }
 
-using Ordered = NtxIndex::BuildOrder::Data;
+using Ordered = BuildOrder::Data;
 
 // Sorts the entries lo..hi-1 of the input into o.order[lo, hi), by their keys and record
 // numbers. When runs of equal first eight bytes need a closer look (or `copy` asks for it
@@ -208,8 +205,8 @@ std::vector<int> plan_level(std::size_t m, int max, int half) {
 
 class Builder {
  public:
-  Builder(const ntx::Layout& layout, std::string_view keys, std::span<const std::uint32_t> recnos,
-          std::span<const Sorted> order, ntx::NewFile& out)
+  Builder(const Layout& layout, std::string_view keys, std::span<const std::uint32_t> recnos,
+          std::span<const Sorted> order, AtomicFile& out)
       : layout_(layout), keys_(keys), recnos_(recnos), order_(order), out_(out) {
     std::memset(blank_, 0, sizeof blank_);
     for (int i = 0; i <= layout.max; ++i) {
@@ -218,9 +215,9 @@ class Builder {
     }
   }
 
-  // Writes the levels and returns the root's offset in `root`; 0 or an error number, or
-  // EFBIG when the pages would pass 4 GiB.
-  int run(std::uint32_t& root) {
+  // Writes the levels and returns the root's offset in `root`; EFBIG when the pages would
+  // pass 4 GiB.
+  Status run(std::uint32_t& root) {
     std::size_t m = order_.size();
     std::vector<std::uint32_t> entries;   // an upper level's entries: places in sort order
     std::vector<std::uint32_t> children;  // and its m + 1 child pages
@@ -234,8 +231,8 @@ class Builder {
       std::size_t at = 0;
       for (std::size_t k = 0; k < sizes.size(); ++k) {
         std::uint32_t off = 0;
-        if (const int err = write_level_page(leaf, at, sizes[k], entries, children, off); err) {
-          return err;
+        if (Status s = write_level_page(leaf, at, sizes[k], entries, children, off); !s.ok()) {
+          return s;
         }
         up_children.push_back(off);
         at += static_cast<std::size_t>(sizes[k]);
@@ -253,10 +250,10 @@ class Builder {
   }
 
  private:
-  int write_level_page(bool leaf, std::size_t at, int count,
-                       const std::vector<std::uint32_t>& entries,
-                       const std::vector<std::uint32_t>& children, std::uint32_t& off) {
-    if (next_ + kPageSize > kFileLimit) return EFBIG;
+  Status write_level_page(bool leaf, std::size_t at, int count,
+                          const std::vector<std::uint32_t>& entries,
+                          const std::vector<std::uint32_t>& children, std::uint32_t& off) {
+    if (next_ + kPageSize > kFileLimit) return past_limit();
     std::memcpy(page_, blank_, kPageSize);
     put16(page_, static_cast<std::uint16_t>(count));
     const auto item_size = static_cast<std::size_t>(layout_.item_size);
@@ -270,51 +267,150 @@ class Builder {
       std::memcpy(item + 8, keys_.data() + std::size_t{index} * key_size, key_size);
     }
     put32(item, leaf ? 0 : children[at + static_cast<std::size_t>(count)]);
-    if (const int err = out_.append(page_, kPageSize); err != 0) return err;
+    if (Status s = out_.append(std::string_view(reinterpret_cast<const char*>(page_), kPageSize));
+        !s.ok()) {
+      return s;
+    }
     off = static_cast<std::uint32_t>(next_);
     next_ += kPageSize;
-    return 0;
+    return Status::Ok();
   }
 
-  const ntx::Layout& layout_;
+  Status past_limit() const {
+    return sys_failure(FailKind::kWrite, kBuild, "", EFBIG, "the index file would pass 4 GiB");
+  }
+
+  const Layout& layout_;
   std::string_view keys_;
   std::span<const std::uint32_t> recnos_;
   std::span<const Sorted> order_;
-  ntx::NewFile& out_;
+  AtomicFile& out_;
   std::uint64_t next_ = kPageSize;  // after the header page
   std::uint8_t blank_[kPageSize];   // an empty page with its offsets table
   std::uint8_t page_[kPageSize];
 };
 
-Status build_failure(FailKind kind, const std::filesystem::path& path, int err,
-                     std::string detail = {}) {
-  return Status{kind, kBuild, path.filename().string(), err, std::move(detail)};
+Status build_failure(FailKind kind, const std::filesystem::path& path, std::string detail) {
+  return failure(kind, kBuild, path.filename().string(), detail);
 }
 
-Status write_failure(const std::filesystem::path& path, int err) {
-  if (err == EFBIG) {
-    return build_failure(FailKind::kWrite, path, err, "the index file would pass 4 GiB");
-  }
-  const bool full = err == ENOSPC || err == EDQUOT;
-  return build_failure(full ? FailKind::kDiskFull : FailKind::kWrite, path, err);
+// A failure of the new file's writes, with a word on the one limit a reader may not guess.
+Status written(Status s) {
+  if (s.sys_errno == EFBIG && s.detail.empty()) s.detail = "the index file would pass 4 GiB";
+  return s;
 }
 
 }  // namespace
 
+BuildOrder::BuildOrder() = default;
+BuildOrder::~BuildOrder() = default;
+BuildOrder::BuildOrder(BuildOrder&&) noexcept = default;
+BuildOrder& BuildOrder::operator=(BuildOrder&&) noexcept = default;
+
+BuildOrder sort_for_build(std::string_view keys, int key_size,
+                          std::span<const std::uint32_t> recnos, bool both_cores) {
+  BuildOrder order;
+  const auto size = static_cast<std::size_t>(key_size);
+  if (key_size < 1 || keys.size() != recnos.size() * size) return order;
+  order.data = std::make_unique<BuildOrder::Data>(sort_all(keys, size, recnos, both_cores));
+  return order;
+}
+
+Status write_index(FileSystem& files, const std::filesystem::path& path,
+                   std::string_view expression, int key_size, int decimals, std::string_view keys,
+                   std::span<const std::uint32_t> recnos, const BuildOrder& order) {
+  const int max = max_items_for(key_size);
+  if (max == 0) {
+    return build_failure(FailKind::kExpression, path,
+                         "a key of " + std::to_string(key_size) + " bytes does not fit a page");
+  }
+  if (expression.size() >= kExpressionSize) {
+    return build_failure(
+        FailKind::kExpression, path,
+        "the key expression is longer than " + std::to_string(kExpressionSize - 1) + " characters");
+  }
+  if (decimals < 0 || decimals > 0xFFFF) {
+    return build_failure(FailKind::kExpression, path,
+                         std::to_string(decimals) + " decimals for a key");
+  }
+  const auto size = static_cast<std::size_t>(key_size);
+  if (keys.size() != recnos.size() * size) {
+    return build_failure(FailKind::kExpression, path,
+                         std::to_string(keys.size()) + " key bytes for " +
+                             std::to_string(recnos.size()) + " keys of " +
+                             std::to_string(key_size) + " bytes");
+  }
+  if (recnos.size() > 0xFFFFFFFFu) {
+    return sys_failure(FailKind::kWrite, kBuild, path.filename().string(), EFBIG,
+                       "the index file would pass 4 GiB");
+  }
+  if (std::find(recnos.begin(), recnos.end(), 0u) != recnos.end()) {
+    return build_failure(FailKind::kExpression, path, "record number 0");
+  }
+  const Layout layout = layout_for(key_size, max);
+
+  if (!order.data || order.data->count != recnos.size()) {
+    return build_failure(FailKind::kExpression, path, "entries not sorted for this build");
+  }
+  const Ordered& ordered = *order.data;
+  if (ordered.keys) {
+    keys =
+        std::string_view(reinterpret_cast<const char*>(ordered.keys.get()), ordered.count * size);
+    recnos = std::span<const std::uint32_t>(ordered.recnos.get(), ordered.count);
+  }
+  const std::span<const Sorted> sorted(ordered.order.get(), ordered.count);
+
+  // A new index is read back a page at a time through the mapping: its pages go past the
+  // file cache.
+  AtomicFile out(files, path, path.filename().string(), kBuild);
+  if (Status s = out.begin(true); !s.ok()) return s;
+  std::uint8_t header[kPageSize] = {};
+  const auto header_bytes = [&] {
+    return std::string_view(reinterpret_cast<const char*>(header), kPageSize);
+  };
+  if (Status s = out.append(header_bytes()); !s.ok()) return written(s);
+  std::uint32_t root = 0;
+  {
+    const auto builder = std::make_unique<Builder>(layout, keys, recnos, sorted, out);
+    if (Status s = builder->run(root); !s.ok()) {
+      if (s.file.empty()) s.file = path.filename().string();
+      return written(s);
+    }
+  }
+  put16(header + kSignatureAt, kSignature);
+  put16(header + kVersionAt, 1);
+  put32(header + kRootAt, root);
+  put32(header + kFreeAt, 0);
+  put16(header + kItemSizeAt, static_cast<std::uint16_t>(layout.item_size));
+  put16(header + kKeySizeAt, static_cast<std::uint16_t>(key_size));
+  put16(header + kDecimalsAt, static_cast<std::uint16_t>(decimals));
+  put16(header + kMaxAt, static_cast<std::uint16_t>(layout.max));
+  put16(header + kHalfAt, static_cast<std::uint16_t>(layout.half));
+  std::memcpy(header + kExpressionAt, expression.data(), expression.size());
+  if (Status s = out.write_at_offset(0, header_bytes()); !s.ok()) return written(s);
+  return written(out.commit());
+}
+
+}  // namespace kd::ntx
+
+namespace kd {
+
 Status NtxIndex::build(const std::filesystem::path& path, std::string_view expression, int key_size,
                        int decimals, std::vector<NtxEntry> entries) {
   if (ntx::max_items_for(key_size) == 0) {
-    return build_failure(FailKind::kExpression, path, 0,
-                         "a key of " + std::to_string(key_size) + " bytes does not fit a page");
+    return ntx::build_failure(
+        FailKind::kExpression, path,
+        "a key of " + std::to_string(key_size) + " bytes does not fit a page");
   }
   const auto size = static_cast<std::size_t>(key_size);
   std::string keys(entries.size() * size, '\0');
   std::vector<std::uint32_t> recnos(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].key.size() != size) {
-      return build_failure(FailKind::kExpression, path, 0,
-                           "a key of " + std::to_string(entries[i].key.size()) +
-                               " bytes for an index of " + std::to_string(key_size) + "-byte keys");
+      return ntx::build_failure(FailKind::kExpression, path,
+                                "a key of " + std::to_string(entries[i].key.size()) +
+                                    " bytes for an index of " + std::to_string(key_size) +
+                                    "-byte keys");
     }
     std::memcpy(keys.data() + i * size, entries[i].key.data(), size);
     recnos[i] = entries[i].recno;
@@ -323,94 +419,11 @@ Status NtxIndex::build(const std::filesystem::path& path, std::string_view expre
   return build(path, expression, key_size, decimals, keys, recnos);
 }
 
-NtxIndex::BuildOrder::BuildOrder() = default;
-NtxIndex::BuildOrder::~BuildOrder() = default;
-NtxIndex::BuildOrder::BuildOrder(BuildOrder&&) noexcept = default;
-NtxIndex::BuildOrder& NtxIndex::BuildOrder::operator=(BuildOrder&&) noexcept = default;
-
-NtxIndex::BuildOrder NtxIndex::sort_for_build(std::string_view keys, int key_size,
-                                              std::span<const std::uint32_t> recnos,
-                                              bool both_cores) {
-  BuildOrder order;
-  const auto size = static_cast<std::size_t>(key_size);
-  if (key_size < 1 || keys.size() != recnos.size() * size) return order;
-  order.data_ = std::make_unique<BuildOrder::Data>(sort_all(keys, size, recnos, both_cores));
-  return order;
-}
-
 Status NtxIndex::build(const std::filesystem::path& path, std::string_view expression, int key_size,
                        int decimals, std::string_view keys, std::span<const std::uint32_t> recnos) {
-  const BuildOrder order = sort_for_build(keys, key_size, recnos, true);
-  return build(path, expression, key_size, decimals, keys, recnos, order);
-}
-
-Status NtxIndex::build(const std::filesystem::path& path, std::string_view expression, int key_size,
-                       int decimals, std::string_view keys, std::span<const std::uint32_t> recnos,
-                       const BuildOrder& order) {
-  const int max = ntx::max_items_for(key_size);
-  if (max == 0) {
-    return build_failure(FailKind::kExpression, path, 0,
-                         "a key of " + std::to_string(key_size) + " bytes does not fit a page");
-  }
-  if (expression.size() >= ntx::kExpressionSize) {
-    return build_failure(FailKind::kExpression, path, 0,
-                         "the key expression is longer than " +
-                             std::to_string(ntx::kExpressionSize - 1) + " characters");
-  }
-  if (decimals < 0 || decimals > 0xFFFF) {
-    return build_failure(FailKind::kExpression, path, 0,
-                         std::to_string(decimals) + " decimals for a key");
-  }
-  const auto size = static_cast<std::size_t>(key_size);
-  if (keys.size() != recnos.size() * size) {
-    return build_failure(FailKind::kExpression, path, 0,
-                         std::to_string(keys.size()) + " key bytes for " +
-                             std::to_string(recnos.size()) + " keys of " +
-                             std::to_string(key_size) + " bytes");
-  }
-  if (recnos.size() > 0xFFFFFFFFu) return write_failure(path, EFBIG);
-  if (std::find(recnos.begin(), recnos.end(), 0u) != recnos.end()) {
-    return build_failure(FailKind::kExpression, path, 0, "record number 0");
-  }
-  const ntx::Layout layout = ntx::layout_for(key_size, max);
-
-  if (!order.data_ || order.data_->count != recnos.size()) {
-    return build_failure(FailKind::kExpression, path, 0, "entries not sorted for this build");
-  }
-  const Ordered& ordered = *order.data_;
-  if (ordered.keys) {
-    keys =
-        std::string_view(reinterpret_cast<const char*>(ordered.keys.get()), ordered.count * size);
-    recnos = std::span<const std::uint32_t>(ordered.recnos.get(), ordered.count);
-  }
-  const std::span<const Sorted> sorted(ordered.order.get(), ordered.count);
-
-  ntx::NewFile out;
-  if (const int err = out.create(path); err != 0) {
-    return build_failure(FailKind::kCreate, path, err);
-  }
-  std::uint8_t header[kPageSize] = {};
-  if (const int err = out.append(header, kPageSize); err != 0) return write_failure(path, err);
-  std::uint32_t root = 0;
-  {
-    const auto builder = std::make_unique<Builder>(layout, keys, recnos, sorted, out);
-    if (const int err = builder->run(root); err != 0) return write_failure(path, err);
-  }
-  put16(header + ntx::kSignatureAt, ntx::kSignature);
-  put16(header + ntx::kVersionAt, 1);
-  put32(header + ntx::kRootAt, root);
-  put32(header + ntx::kFreeAt, 0);
-  put16(header + ntx::kItemSizeAt, static_cast<std::uint16_t>(layout.item_size));
-  put16(header + ntx::kKeySizeAt, static_cast<std::uint16_t>(key_size));
-  put16(header + ntx::kDecimalsAt, static_cast<std::uint16_t>(decimals));
-  put16(header + ntx::kMaxAt, static_cast<std::uint16_t>(layout.max));
-  put16(header + ntx::kHalfAt, static_cast<std::uint16_t>(layout.half));
-  std::memcpy(header + ntx::kExpressionAt, expression.data(), expression.size());
-  if (const int err = out.overwrite(0, header, kPageSize); err != 0) {
-    return write_failure(path, err);
-  }
-  if (const int err = out.commit(); err != 0) return write_failure(path, err);
-  return Status::Ok();
+  RealFileSystem files;
+  const ntx::BuildOrder order = ntx::sort_for_build(keys, key_size, recnos, true);
+  return ntx::write_index(files, path, expression, key_size, decimals, keys, recnos, order);
 }
 
 }  // namespace kd

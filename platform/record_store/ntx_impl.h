@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "platform/record_store/file_system.h"
 #include "platform/record_store/ntx_file.h"
 #include "platform/record_store/ntx_index.h"
 #include "platform/record_store/ntx_node.h"
@@ -15,6 +17,7 @@
 namespace kd {
 
 struct NtxIndex::Impl {
+  std::shared_ptr<FileSystem> files;  // every change and every new file goes through it
   std::filesystem::path path;
   std::string display_name;
   ntx::MappedFile file;

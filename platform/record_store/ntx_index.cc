@@ -116,8 +116,7 @@ Status NtxIndex::Impl::failure(FailKind kind, const char* operation, int err,
 }
 
 Status NtxIndex::Impl::write_failure(const char* operation, int err) const {
-  const bool full = err == ENOSPC || err == EDQUOT;
-  return failure(full ? FailKind::kDiskFull : FailKind::kWrite, operation, err);
+  return sys_failure(FailKind::kWrite, operation, display_name, err);
 }
 
 const char* NtxIndex::Impl::bad_page_offset(std::uint32_t off) const {
@@ -129,7 +128,13 @@ const char* NtxIndex::Impl::bad_page_offset(std::uint32_t off) const {
 
 Status NtxIndex::open(const std::filesystem::path& path, std::string_view display_name,
                       std::unique_ptr<NtxIndex>& out) {
+  return open(std::make_shared<RealFileSystem>(), path, display_name, out);
+}
+
+Status NtxIndex::open(std::shared_ptr<FileSystem> files, const std::filesystem::path& path,
+                      std::string_view display_name, std::unique_ptr<NtxIndex>& out) {
   auto index = std::make_unique<NtxIndex>(OpenTag{});
+  index->impl_->files = std::move(files);
   index->impl_->display_name = std::string(display_name);
   if (Status s = index->impl_->load(path, kOpen); !s.ok()) return s;
   out = std::move(index);
@@ -138,7 +143,7 @@ Status NtxIndex::open(const std::filesystem::path& path, std::string_view displa
 
 Status NtxIndex::Impl::load(const std::filesystem::path& file_path, const char* operation) {
   path = file_path;
-  if (const int err = file.open(path); err != 0) {
+  if (const int err = file.open(*files, path); err != 0) {
     return failure(FailKind::kOpen, operation, err);
   }
   if (file.size() < kPageSize) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/record_store/file_system.h"
 #include "platform/record_store/status.h"
 
 // One NTX index file: a B-tree of (key bytes, record number) entries in 1024-byte pages,
@@ -56,9 +57,9 @@ class NtxIndex {
   NtxIndex& operator=(const NtxIndex&) = delete;
 
   // Builds a new file from `entries` (any order: they are sorted here by key bytes, then
-  // record number) bottom-up, and writes it beside `path`, flushes, and renames it over
-  // `path`: a crash leaves the old file or the new one. `decimals` is the key's decimal
-  // count for a numeric key.
+  // record number) bottom-up, and replaces `path` with it whole (AtomicFile): a crash
+  // leaves the old file or the new one. `decimals` is the key's decimal count for a
+  // numeric key.
   [[nodiscard]] static Status build(const std::filesystem::path& path, std::string_view expression,
                                     int key_size, int decimals, std::vector<NtxEntry> entries);
   // The same from one contiguous run of keys: entry i is the key_size bytes at
@@ -68,34 +69,13 @@ class NtxIndex {
                                     int key_size, int decimals, std::string_view keys,
                                     std::span<const std::uint32_t> recnos);
 
-  // A build's entries sorted into index order: the slow half of a build, touching no file,
-  // so that it can run on another thread while another index is written. It refers to the
-  // keys and record numbers it was sorted from, which must outlive it.
-  class BuildOrder {
-   public:
-    BuildOrder();
-    ~BuildOrder();
-    BuildOrder(BuildOrder&&) noexcept;
-    BuildOrder& operator=(BuildOrder&&) noexcept;
-    struct Data;  // defined where builds are written
-
-   private:
-    friend class NtxIndex;
-    std::unique_ptr<Data> data_;
-  };
-  // Sorts for the build() below; with `both_cores` a large run is sorted in two halves at
-  // once. Keys that do not fit give an order that build() refuses along with them.
-  static BuildOrder sort_for_build(std::string_view keys, int key_size,
-                                   std::span<const std::uint32_t> recnos, bool both_cores);
-  // The same as the build() above, with the entries already sorted by sort_for_build()
-  // from these keys and record numbers.
-  [[nodiscard]] static Status build(const std::filesystem::path& path, std::string_view expression,
-                                    int key_size, int decimals, std::string_view keys,
-                                    std::span<const std::uint32_t> recnos, const BuildOrder& order);
-
   // Opens an existing file and checks its header. Pages are checked as they are read:
   // any inconsistency is a kCorrupt failure naming the file, never a crash or a hang.
+  // Changes go through `files` (the operating system's when not given).
   [[nodiscard]] static Status open(const std::filesystem::path& path, std::string_view display_name,
+                                   std::unique_ptr<NtxIndex>& out);
+  [[nodiscard]] static Status open(std::shared_ptr<FileSystem> files,
+                                   const std::filesystem::path& path, std::string_view display_name,
                                    std::unique_ptr<NtxIndex>& out);
 
   const std::string& expression() const;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/record_store/ntx_build.h"
 #include "platform/record_store/ntx_impl.h"
 #include "platform/record_store/ntx_index.h"
 
@@ -335,7 +336,10 @@ Status NtxIndex::clear() {
   constexpr const char* kClear = "clear index";
   if (!m.file.writable()) return m.failure(FailKind::kWrite, kClear, m.file.write_errno());
   const std::vector<std::uint32_t> none;
-  Status s = build(m.path, m.expression, m.layout.key_size, m.decimals, std::string_view(), none);
+  const ntx::BuildOrder order =
+      ntx::sort_for_build(std::string_view(), m.layout.key_size, none, false);
+  Status s = ntx::write_index(*m.files, m.path, m.expression, m.layout.key_size, m.decimals,
+                              std::string_view(), none, order);
   if (!s.ok()) {
     s.operation = kClear;
     s.file = m.display_name;

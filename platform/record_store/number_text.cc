@@ -9,6 +9,13 @@
 namespace kd {
 
 std::string format_number(double value, int width, int decimals) {
+  // Whole numbers, link numbers above all, go without the general formatting: the text is
+  // the same.
+  if (value >= 0 && value <= 4294967295.0 && std::floor(value) == value) {
+    std::string text;
+    format_whole_number(static_cast<std::uint32_t>(value), width, decimals, text);
+    return text;
+  }
   if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
   std::array<char, 400> buf{};
   const double limit = 1e300;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/record_store/status.h"
@@ -22,14 +23,6 @@
 namespace kd {
 
 enum class Area { kA = 0, kB = 1 };
-
-enum class FieldType : char {
-  kChar = 'C',
-  kNumeric = 'N',
-  kDate = 'D',
-  kLogical = 'L',
-  kOther = '?'
-};
 
 struct FieldInfo {
   std::string name;  // upper case
@@ -50,6 +43,23 @@ struct IndexSpec {
 // (the deletion flag first), so that a caller can derive more from the same pass.
 using RecordVisitor = std::function<void(std::uint32_t recno, std::string_view record)>;
 
+// What a pack does besides removing the marked records.
+struct PackOptions {
+  PackOptions(std::string renumber = {}, std::optional<std::vector<IndexSpec>> build = {},
+              RecordVisitor visitor = {})
+      : renumber_field(std::move(renumber)), indexes(std::move(build)), visit(std::move(visitor)) {}
+
+  // A numeric field that takes each kept record's new record number, in the same pass that
+  // copies the records; none when empty.
+  std::string renumber_field;
+  // The indexes to build from the kept records as they are written (the table is not read
+  // back): the open indexes are closed, and the last of these is left open as the only,
+  // controlling index. Without, the open indexes are built again and stay open.
+  std::optional<std::vector<IndexSpec>> indexes;
+  // Sees each kept record, with its new number and renumbered, as it is written.
+  RecordVisitor visit;
+};
+
 struct StoreError {
   Status status;
 };
@@ -57,15 +67,22 @@ struct StoreError {
 using FailureHandler = std::function<void(const Status&)>;
 
 class KeyExpression;  // a compiled key or row expression
+class FileSystem;     // the seam every change to a file goes through (file_system.h)
 
 class RecordStore {
  public:
+  // A store on `folder`, on the operating system's file system.
   explicit RecordStore(std::filesystem::path folder);
+  // A store whose every open, write, sync, rename and removal goes through `files`.
+  RecordStore(std::filesystem::path folder, std::shared_ptr<FileSystem> files);
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
   ~RecordStore();  // closes everything, flushing what is pending
 
   const std::filesystem::path& folder() const;
+  // The file system the store's changes go through, for a caller that writes a file of
+  // the folder beside the store (an import's new table).
+  FileSystem& files();
   void set_failure_handler(FailureHandler handler);
 
   // While on, go top, go bottom, skip and seek pass over records marked deleted.
@@ -91,19 +108,18 @@ class RecordStore {
   void set_indexes(const std::vector<std::string>& files);
   void close_indexes();
   // Closes the area's indexes, builds `file` from every record (marked ones included)
-  // and leaves it open as the only, controlling index.
+  // and leaves it open as the only, controlling index: build_indexes() of that one index.
   void build_index(std::string_view expression, std::string_view file);
+  // Closes the area's indexes and builds each index in the order given from one pass over
+  // the table, and leaves the last one open as the only, controlling index: the same files
+  // as building them one by one. `visit`, when given, sees every record of the pass, in
+  // record order.
+  void build_indexes(const std::vector<IndexSpec>& indexes, const RecordVisitor& visit = {});
   // Builds `file` as build_index would, from keys the caller derived for records 1 ..
   // reccount() in record order: key_size bytes each, exactly what the expression gives
   // for each record (the table is not read). Keys of another total length are refused.
   void build_index_from_keys(std::string_view expression, std::string_view file,
                              std::string_view keys);
-  // Builds each index as build_index would, in the order given, from one pass over the
-  // table, and leaves the last one open as the only, controlling index: the same files
-  // as building them one by one.
-  void build_indexes(const std::vector<IndexSpec>& indexes);
-  // The same, handing `visit` every record of the pass, in record order.
-  void build_indexes(const std::vector<IndexSpec>& indexes, const RecordVisitor& visit);
   // The controlling index's key expression as stored in its file; empty without one.
   std::string index_expression() const;
 
@@ -163,16 +179,8 @@ class RecordStore {
   void replace_date(std::string_view name, std::string_view yyyymmdd);
   void mark_deleted();
   // Removes marked records for good, closes up the others in order, rebuilds the open
-  // indexes and goes to the first record.
-  void pack();
-  // Packs as above and stores each kept record's new record number into the numeric field
-  // `renumber_field`, in the same pass that copies the records.
-  void pack(std::string_view renumber_field);
-  // Packs and renumbers as above, but closes the open indexes and builds `indexes` afresh
-  // instead, as build_indexes() would, from the kept records as they are written: the
-  // table is not read back. `visit` sees each kept record, with its new number, as written.
-  void pack(std::string_view renumber_field, const std::vector<IndexSpec>& indexes,
-            const RecordVisitor& visit);
+  // indexes (or builds others, as `options` says) and goes to the first record.
+  void pack(const PackOptions& options = {});
   // Removes every record; open indexes become empty.
   void zap();
   // Writes pending changes of both areas to disk (and syncs them).
@@ -187,13 +195,6 @@ class RecordStore {
   // a file with no record is empty.
   void copy_to_text(std::string_view file, const std::vector<std::string>& field_names,
                     const std::function<bool()>& condition, TextFormat format);
-
-  // --- crash-safety checks
-  // Called before every write, sync and rename by which create table, pack, zap, copy to
-  // text and build index replace a file (an index file's own writes happen inside its
-  // build, after the hook's last call before it). Empty by default: a test installs one
-  // that ends a child process at a chosen step and then inspects the files.
-  void set_write_hook(std::function<void()> hook);
 
  private:
   struct Impl;

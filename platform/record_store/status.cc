@@ -1,8 +1,32 @@
 #include "platform/record_store/status.h"
 
+#include <cerrno>
 #include <string>
 
 namespace kd {
+
+Status failure(FailKind kind, std::string_view operation, std::string_view file,
+               std::string_view detail) {
+  Status s;
+  s.kind = kind;
+  s.operation = std::string(operation);
+  s.file = std::string(file);
+  s.detail = std::string(detail);
+  return s;
+}
+
+Status with_file(Status s, std::string_view file) {
+  if (s.file.empty()) s.file = std::string(file);
+  return s;
+}
+
+Status sys_failure(FailKind fallback, std::string_view operation, std::string_view file, int err,
+                   std::string_view detail) {
+  const bool full = err == ENOSPC || err == EDQUOT;
+  Status s = failure(full ? FailKind::kDiskFull : fallback, operation, file, detail);
+  s.sys_errno = err;
+  return s;
+}
 
 const char* kind_name(FailKind kind) {
   switch (kind) {

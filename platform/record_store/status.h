@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // What went wrong in the record store: the kind, the operation, the file and the
 // operating system's error number. Inside the store every call that can fail returns one.
@@ -37,5 +38,15 @@ struct [[nodiscard]] Status {
 };
 
 const char* kind_name(FailKind kind);
+
+Status failure(FailKind kind, std::string_view operation, std::string_view file,
+               std::string_view detail = {});
+// `s`, naming `file` when it names none.
+Status with_file(Status s, std::string_view file);
+// A failure of the operating system with error number `err`: the store's one mapping of
+// error numbers to kinds. ENOSPC and EDQUOT are kDiskFull; every other number is
+// `fallback`, the kind the failing step stands for (kOpen, kCreate, kRead, kWrite).
+Status sys_failure(FailKind fallback, std::string_view operation, std::string_view file, int err,
+                   std::string_view detail = {});
 
 }  // namespace kd

@@ -1,5 +1,7 @@
 #include "platform/record_store/text_export.h"
 
+#include "platform/record_store/atomic_file.h"
+
 namespace kd {
 namespace {
 
@@ -70,6 +72,44 @@ void append_export_line(std::string_view record, const std::vector<ExportField>&
     }
   }
   out.append("\r\n");
+}
+
+Status copy_to_text(WorkArea& area, FileSystem& files, const std::filesystem::path& path,
+                    std::string_view display, const std::vector<std::string>& field_names,
+                    const std::function<bool()>& condition, TextFormat format) {
+  const DbfTable& table = *area.table;
+  std::vector<std::size_t> offsets(table.fields().size());
+  for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = table.field_offset(i);
+  std::vector<ExportField> fields;
+  const std::string missing = export_fields(table.fields(), offsets, field_names, fields);
+  if (!missing.empty()) {
+    return failure(FailKind::kNoField, "", table.display(), "no field " + missing);
+  }
+  AtomicFile out(files, path, std::string(display), "copy to text");
+  Status s = out.begin();
+  if (!s.ok()) return s;
+  s = area.go_top();
+  if (!s.ok()) return s;
+  std::string line;
+  bool any = false;
+  while (!area.eof) {
+    if (!condition || condition()) {
+      line.clear();
+      append_export_line(area.record, fields, format, line);
+      s = out.append(line);
+      if (!s.ok()) return s;
+      any = true;
+    }
+    s = area.skip(1);
+    if (!s.ok()) return s;
+  }
+  if (any) {
+    s = out.append("\x1A");
+    if (!s.ok()) return s;
+  }
+  s = out.commit();
+  if (!s.ok() && s.kind == FailKind::kWrite && s.sys_errno != 0) s.kind = FailKind::kCreate;
+  return s;
 }
 
 }  // namespace kd

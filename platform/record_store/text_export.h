@@ -1,13 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/record_store/file_system.h"
 #include "platform/record_store/record_store.h"
+#include "platform/record_store/status.h"
+#include "platform/record_store/work_area.h"
 
-// The lines of the two text formats of copy to text, one record at a time.
+// Copy to text: the records of a work area written as a text file, replaced whole
+// (AtomicFile), in one of two formats made one record at a time.
 //
 // Delimited: the fields separated by commas; character fields (and any type not named
 // below) in double quotes with trailing blanks removed and no escaping; numeric fields as
@@ -30,5 +36,14 @@ std::string export_fields(const std::vector<FieldInfo>& fields,
 
 void append_export_line(std::string_view record, const std::vector<ExportField>& fields,
                         TextFormat format, std::string& out);
+
+// Writes the records of `area` from the first of its controlling order to its end, those
+// for which `condition` holds (all when empty), with the fields named (all when empty),
+// replacing `path` (named `display` by the program) through `files`. A final 0x1A after
+// the last line; a file with no record is empty. Leaves the area at its end.
+[[nodiscard]] Status copy_to_text(WorkArea& area, FileSystem& files,
+                                  const std::filesystem::path& path, std::string_view display,
+                                  const std::vector<std::string>& field_names,
+                                  const std::function<bool()>& condition, TextFormat format);
 
 }  // namespace kd

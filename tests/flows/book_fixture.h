@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "platform/record_store/record_store.h"
 #include "screen/session.h"
+#include "testing/fault_fs.h"
 #include "testing/temp_dir.h"
 #include "testing/term.h"
 
@@ -39,7 +41,9 @@ class BookTest : public ::testing::Test {
 
   testing::TempDir dir;
   testing::Term t;
-  RecordStore store{dir.path()};
+  // The store's file system: the real one, which a test can watch.
+  std::shared_ptr<testing::FaultFs> store_files = std::make_shared<testing::FaultFs>();
+  RecordStore store{dir.path(), store_files};
   Session s{t.terminal(), store};
 };
 

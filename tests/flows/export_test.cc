@@ -176,7 +176,7 @@ TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
   });
   t.type("Addr").keys({key::kEnter});
   std::string creating;
-  store.set_write_hook([&] {
+  store_files->watch(testing::FaultFs::Call::kCreate, [&] {
     if (creating.empty()) creating = t.row(13, 19, 49);
   });
   t.check([&] {

@@ -13,6 +13,7 @@
 
 #include "platform/record_store/dbf_table.h"
 #include "platform/record_store/file_io.h"
+#include "platform/record_store/file_system.h"
 #include "platform/record_store/key_expression.h"
 #include "platform/record_store/text_export.h"
 
@@ -20,7 +21,9 @@ namespace {
 
 void exercise(const std::filesystem::path& path) {
   std::unique_ptr<kd::DbfTable> table;
-  if (!kd::DbfTable::open(path, "FUZZ.DBF", table).ok()) return;
+  if (!kd::DbfTable::open(std::make_shared<kd::RealFileSystem>(), path, "FUZZ.DBF", table).ok()) {
+    return;
+  }
   std::vector<std::size_t> offsets(table->fields().size());
   std::string text;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
@@ -52,7 +55,7 @@ void exercise(const std::filesystem::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kd::FileHandle fd(memfd_create("fuzz_dbf", MFD_CLOEXEC));
   if (!fd.is_open()) return 0;
-  if (!kd::write_at(fd.get(), data, size, 0, "fuzz", "FUZZ.DBF").ok()) return 0;
+  if (kd::RealFileSystem().write(fd.get(), data, size, 0) != 0) return 0;
   exercise("/proc/self/fd/" + std::to_string(fd.get()));
   return 0;
 }

@@ -104,7 +104,7 @@ TEST_F(PackAndBuildTest, SameFilesAsPackThenBuildAndTheVisitorSeesTheKeptRecords
   {
     RecordStore store(apart.path());
     fill(store);
-    store.pack("COMMON");
+    store.pack({"COMMON"});
     store.build_indexes(specs_);
   }
   std::vector<std::uint32_t> recnos;
@@ -112,10 +112,10 @@ TEST_F(PackAndBuildTest, SameFilesAsPackThenBuildAndTheVisitorSeesTheKeptRecords
   {
     RecordStore store(together.path());
     fill(store);
-    store.pack("COMMON", specs_, [&](std::uint32_t recno, std::string_view record) {
-      recnos.push_back(recno);
-      links.emplace_back(record.substr(201, 6));
-    });
+    store.pack({"COMMON", specs_, [&](std::uint32_t recno, std::string_view record) {
+                  recnos.push_back(recno);
+                  links.emplace_back(record.substr(201, 6));
+                }});
     EXPECT_EQ(store.index_expression(), "CITY+NAME");
     EXPECT_EQ(store.reccount(), 6000u - 6000u / 11);
   }
@@ -134,10 +134,10 @@ TEST_F(PackAndBuildTest, NothingToPackStillBuildsAndVisitsEveryRecord) {
   testing::TempDir dir;
   RecordStore store(dir.path());
   fill(store);
-  store.pack("COMMON");
+  store.pack({"COMMON"});
   std::uint32_t visited = 0;
-  store.pack("COMMON", specs_,
-             [&](std::uint32_t recno, std::string_view) { EXPECT_EQ(recno, ++visited); });
+  store.pack({"COMMON", specs_,
+              [&](std::uint32_t recno, std::string_view) { EXPECT_EQ(recno, ++visited); }});
   EXPECT_EQ(visited, 6000u - 6000u / 11);
   store.set_indexes({"B.NTX"});
   store.go_bottom();
@@ -148,11 +148,11 @@ TEST_F(PackAndBuildTest, AFailingExpressionPacksNothing) {
   testing::TempDir dir;
   RecordStore store(dir.path());
   fill(store);
-  EXPECT_EQ(test::failure_of([&] {
-              store.pack("COMMON", {{"NAME", "A.NTX"}, {"NOSUCH", "B.NTX"}},
-                         [](std::uint32_t, std::string_view) {});
-            }),
-            FailKind::kExpression);
+  EXPECT_EQ(
+      test::failure_of([&] {
+        store.pack({"COMMON", std::vector<IndexSpec>{{"NAME", "A.NTX"}, {"NOSUCH", "B.NTX"}}});
+      }),
+      FailKind::kExpression);
   EXPECT_EQ(store.reccount(), 6000u);
   EXPECT_FALSE(std::filesystem::exists(dir / "A.NTX"));
 }

@@ -105,7 +105,7 @@ TEST(NtxCorrupt, EveryDamageIsAClearFailureNamingTheFile) {
       {"a page below points back to the root",
        [](Tree& t) {
          const std::uint32_t mid = t.child(t.root(), 1);
-         put_u32(t.bytes, t.item(mid, t.count(mid)), t.root());
+         put_u32(t.bytes, t.item(mid, static_cast<int>(t.count(mid))), t.root());
        }},
       {"a child outside the file",
        [](Tree& t) {

@@ -38,7 +38,9 @@ inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
-inline unsigned u16_at(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
+inline unsigned u16_at(const Bytes& b, std::size_t at) {
+  return unsigned{b.at(at)} | (unsigned{b.at(at + 1)} << 8);
+}
 inline std::uint32_t u32_at(const Bytes& b, std::size_t at) {
   return std::uint32_t{b.at(at)} | (std::uint32_t{b.at(at + 1)} << 8) |
          (std::uint32_t{b.at(at + 2)} << 16) | (std::uint32_t{b.at(at + 3)} << 24);

@@ -147,7 +147,7 @@ class PackRenumberTest : public ::testing::Test {
 };
 
 TEST_F(PackRenumberTest, KeptRecordsTakeTheirNewNumbers) {
-  store_.pack("COMMON");
+  store_.pack({"COMMON"});
   ASSERT_EQ(store_.reccount(), 10u);
   std::vector<std::string> names;
   std::vector<std::string> links;
@@ -168,11 +168,11 @@ TEST_F(PackRenumberTest, KeptRecordsTakeTheirNewNumbers) {
 
 TEST_F(PackRenumberTest, DecimalsAndOverflowAsAReplaceWouldStoreThem) {
   store_.close_indexes();
-  store_.pack("AMT");
+  store_.pack({"AMT"});
   store_.go_to(3);
   EXPECT_EQ(store_.field("AMT"), "  3.00");
   store_.go_to(1);
-  store_.pack("ONE");
+  store_.pack({"ONE"});
   store_.go_to(9);
   EXPECT_EQ(store_.field("ONE"), "9");
   store_.go_to(10);
@@ -180,8 +180,8 @@ TEST_F(PackRenumberTest, DecimalsAndOverflowAsAReplaceWouldStoreThem) {
 }
 
 TEST_F(PackRenumberTest, NotANumberFieldLeavesTheTableAlone) {
-  EXPECT_EQ(test::failure_of([&] { store_.pack("CITY"); }), FailKind::kExpression);
-  EXPECT_EQ(test::failure_of([&] { store_.pack("NOSUCH"); }), FailKind::kNoField);
+  EXPECT_EQ(test::failure_of([&] { store_.pack({"CITY"}); }), FailKind::kExpression);
+  EXPECT_EQ(test::failure_of([&] { store_.pack({"NOSUCH"}); }), FailKind::kNoField);
   EXPECT_EQ(store_.reccount(), 12u);
 }
 
@@ -219,7 +219,7 @@ TEST_F(PackInOrderTest, RecordsAfterTheFirstGapCloseUpAndTakeTheirNumbers) {
     store_.go_to(r);
     store_.mark_deleted();
   }
-  store_.pack("COMMON");
+  store_.pack({"COMMON"});
   std::string names;
   for (store_.go_top(); !store_.eof(); store_.skip()) {
     names += store_.field("NAME").substr(0, 1);
@@ -231,7 +231,7 @@ TEST_F(PackInOrderTest, RecordsAfterTheFirstGapCloseUpAndTakeTheirNumbers) {
 
 TEST_F(PackInOrderTest, NothingToDropOrRenumberLeavesTheFileAsItIs) {
   const ino_t before = inode();
-  store_.pack("COMMON");
+  store_.pack({"COMMON"});
   EXPECT_EQ(inode(), before);
   EXPECT_EQ(store_.reccount(), 12u);
   store_.go_to(12);
@@ -242,7 +242,7 @@ TEST_F(PackInOrderTest, BytesAfterTheEndMarkAreDroppedEvenWithNothingElseToDo) {
   store_.close_all();
   std::ofstream(table(), std::ios::binary | std::ios::app) << "stray";
   store_.open_table("T.DBF");
-  store_.pack("COMMON");
+  store_.pack({"COMMON"});
   EXPECT_EQ(std::filesystem::file_size(table()), kHeader + 12 * kLength + 1);
   EXPECT_EQ(store_.reccount(), 12u);
 }

@@ -1,26 +1,23 @@
-// A rebuild that fails part-way: a write refused by the operating system (the file size
-// limit of the process), or the process ending, at chosen points of the rebuild that
-// follows a deletion. The store hands the failure to its handler; afterwards `kdtool
-// reindex` brings every file back in line and `kdtool check` agrees.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// A rebuild that fails part-way: the rebuild that follows a deletion, with a call of the
+// store's file system refused, or the power cut there, at each call in turn. The store
+// hands the failure to its handler, which gives up; afterwards `kdtool reindex` brings
+// every file back to what the rebuild undisturbed makes, which `kdtool check` accepts.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <vector>
 
-#include "data/folder_check.h"
 #include "data/rebuild.h"
 #include "data/tables.h"
 #include "platform/record_store/record_store.h"
 #include "screen/session.h"
+#include "testing/fault_fs.h"
 #include "testing/temp_dir.h"
 #include "testing/term.h"
 #include "tests/tools/run_kdtool.h"
@@ -28,14 +25,16 @@
 namespace kd {
 namespace {
 
-constexpr int kHandlerCalled = 42;
-constexpr int kCrashed = 43;
-constexpr int kFinished = 0;
-constexpr std::uint32_t kPeople = 100;
+using testing::FaultFs;
+
+// Enough people that the keyword table (twelve entries of 70 bytes each) passes one
+// block of the table's write-behind, so that a cut can fall between its blocks.
+constexpr std::uint32_t kPeople = 1300;
+constexpr std::uint32_t kEntriesEach = 12;
 
 // A book whose keyword table outgrows its address table: every record has a person, a
-// company and six keywords, so twelve keyword entries. All files in line, then record 7
-// marked deleted, as the delete flow leaves it before its rebuild.
+// company and six keywords. All files in line, then record 7 marked deleted, as the
+// delete flow leaves it before its rebuild.
 void write_book(const std::filesystem::path& dir) {
   RecordStore store(dir);
   testing::Term term;
@@ -51,7 +50,7 @@ void write_book(const std::filesystem::path& dir) {
     store.replace("COMPANY", "Company " + std::to_string(r % 17));
     store.replace("FIRSTNAME", "First" + std::to_string(r % 13));
     store.replace("LASTNAME", "Last" + std::to_string(r % 11));
-    for (int k = 1; k <= 6; ++k) {
+    for (std::uint32_t k = 1; k <= 6; ++k) {
       store.replace("KEY" + std::to_string(k), "KEYWORD " + std::to_string((r * k) % 23));
     }
     store.replace("COMMON", static_cast<double>(r));
@@ -62,65 +61,9 @@ void write_book(const std::filesystem::path& dir) {
   store.mark_deleted();
 }
 
-// How the rebuild in the child is stopped.
-struct Injection {
-  const char* name;
-  // Which call of the store's write hook (from 1) stops it; 0: none.
-  int (*step)(int total_steps);
-  bool crash;                     // end the process there instead of refusing the writes
-  std::uint64_t file_limit;       // refuse writes past this file size from the start; 0: none
-  bool partial_keywords = false;  // stopped while the keyword table is being refilled
-};
-
-// Runs the rebuild that follows the deletion in a child process; returns its exit status.
-int rebuild_in_child(const std::filesystem::path& dir, const Injection& how, int total_steps) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-    if (how.file_limit > 0) {
-      const rlimit lim{how.file_limit, how.file_limit};
-      setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    RecordStore store(dir);
-    store.set_failure_handler([](const Status& st) {
-      _exit(st.kind == FailKind::kWrite || st.kind == FailKind::kDiskFull ? kHandlerCalled : 3);
-    });
-    const int stop_at = how.step ? how.step(total_steps) : 0;
-    int steps = 0;
-    store.set_write_hook([&] {
-      if (++steps != stop_at) return;
-      if (how.crash) _exit(kCrashed);
-      const rlimit none{0, 0};
-      setrlimit(RLIMIT_FSIZE, &none);
-    });
-    testing::Term term;
-    Session s(term.terminal(), store);
-    store.set_hide_deleted(true);
-    store.select(Area::kA);
-    store.open_table(kKeywordTable);
-    store.select(Area::kB);
-    store.open_table(kAddressTable);
-    after_delete_rebuild(s);
-    _exit(kFinished);
-  }
-  // Bounded wait: a child that hangs fails the test instead.
-  int status = 0;
-  for (int waited = 0; waited < 60'000; waited += 10) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -2;
-}
-
-// The number of write hook calls of an undisturbed rebuild of the book.
-int count_steps() {
-  const testing::TempDir d;
-  write_book(d.path());
-  RecordStore store(d.path());
-  int steps = 0;
-  store.set_write_hook([&] { ++steps; });
+// The rebuild that follows the deletion, as the program runs it, on `files`.
+void rebuild(const std::filesystem::path& dir, const std::shared_ptr<FaultFs>& files) {
+  RecordStore store(dir, files);
   testing::Term term;
   Session s(term.terminal(), store);
   store.set_hide_deleted(true);
@@ -129,54 +72,115 @@ int count_steps() {
   store.select(Area::kB);
   store.open_table(kAddressTable);
   after_delete_rebuild(s);
-  return steps;
 }
 
-class RebuildStopped : public ::testing::TestWithParam<Injection> {};
+void copy_folder(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::remove_all(to);
+  std::filesystem::copy(from, to);
+}
 
-TEST_P(RebuildStopped, ThenReindexBringsTheFolderBackInLine) {
-  const Injection& how = GetParam();
-  static const int total = count_steps();
-  ASSERT_GT(total, 8);
-  const testing::TempDir d;
-  write_book(d.path());
+constexpr const char* kFiles[] = {"KD_DATA.DAT",  "KD_KEY.DAT",  "KD_LNAME.NTX", "KD_FNAME.NTX",
+                                  "KD_CNAME.NTX", "KD_COMM.NTX", "KD_KEY.NTX"};
 
-  const int child = rebuild_in_child(d.path(), how, total);
-  ASSERT_EQ(child, how.crash ? kCrashed : kHandlerCalled);
-  {
-    RecordStore store(d.path());
-    const FolderCheck broken = check_folder(store);
-    EXPECT_FALSE(broken.ok()) << "the rebuild was stopped before it could finish";
-    if (how.partial_keywords) {
-      EXPECT_GT(broken.keyword_entries, 0u);
-      EXPECT_LT(broken.keyword_entries, 12 * (kPeople - 1));
-    }
+// The seven files' bytes, the tables' without their date of last update.
+std::vector<std::string> contents(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (std::string_view file : kFiles) {
+    std::ifstream in(dir / file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out.push_back(bytes.str());
+    if (file.ends_with(".DAT") && out.back().size() >= 4) out.back().replace(1, 3, "   ");
+  }
+  return out;
+}
+
+void expect_files(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(got[i] == want[i]) << kFiles[i];
+}
+
+struct Injection {
+  const char* name;
+  FaultFs::After after;
+};
+
+class RebuildBook : public ::testing::Test {
+ protected:
+  // The book, and the folder the rebuild makes of it undisturbed.
+  static void SetUpTestSuite() {
+    book_ = std::make_unique<testing::TempDir>();
+    write_book(book_->path());
+    rebuilt_ = std::make_unique<testing::TempDir>();
+    copy_folder(book_->path(), rebuilt_->path());
+    rebuild(rebuilt_->path(), std::make_shared<FaultFs>());
+    in_line_ = contents(rebuilt_->path());
+  }
+  static void TearDownTestSuite() {
+    book_.reset();
+    rebuilt_.reset();
   }
 
-  const test::Outcome reindexed = test::kdtool("reindex " + d.path().string());
-  EXPECT_EQ(reindexed.status, 0) << reindexed.err;
-  const test::Outcome checked = test::kdtool("check " + d.path().string());
+  static std::unique_ptr<testing::TempDir> book_;
+  static std::unique_ptr<testing::TempDir> rebuilt_;
+  static std::vector<std::string> in_line_;  // the files of rebuilt_
+};
+
+std::unique_ptr<testing::TempDir> RebuildBook::book_;
+std::unique_ptr<testing::TempDir> RebuildBook::rebuilt_;
+std::vector<std::string> RebuildBook::in_line_;
+
+class RebuildStopped : public RebuildBook, public ::testing::WithParamInterface<Injection> {};
+
+TEST_F(RebuildBook, UndisturbedLeavesTheFolderInLine) {
+  const test::Outcome checked = test::kdtool("check " + rebuilt_->path().string());
   EXPECT_EQ(checked.status, 0) << checked.err;
-  RecordStore store(d.path());
-  const FolderCheck after = check_folder(store);
-  EXPECT_TRUE(after.ok());
-  EXPECT_EQ(after.records, kPeople - 1);
-  EXPECT_EQ(after.keyword_entries, 12 * (kPeople - 1));
+  EXPECT_NE(checked.out.find("(" + std::to_string(kPeople - 1) + " records, " +
+                             std::to_string(kEntriesEach * (kPeople - 1)) + " keyword entries)"),
+            std::string::npos)
+      << checked.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, RebuildStopped,
-    ::testing::Values(Injection{"PackRefused", [](int) { return 1; }, false, 0},
-                      Injection{"IndexBuildRefused", [](int total) { return total / 3; }, false, 0},
-                      Injection{"LaterStepRefused", [](int total) { return 2 * total / 3; }, false,
-                                0},
-                      // The keyword table grows past the address table's size while it is refilled.
-                      Injection{"KeywordTableOutgrowsTheLimit", nullptr, false, 70'000, true},
-                      Injection{"CrashAtTheStart", [](int) { return 1; }, true, 0},
-                      Injection{"CrashMidway", [](int total) { return total / 2; }, true, 0}),
-    [](const ::testing::TestParamInfo<Injection>& param_info) {
-      return std::string(param_info.param.name);
-    });
+TEST_P(RebuildStopped, AtEachCallThenReindexBringsTheFolderBackInLine) {
+  const testing::TempDir scratch;
+  const std::filesystem::path dir = scratch / "book";
+  FaultFs::Fault fault;
+  fault.after = GetParam().after;
+  bool partial_keywords = false;
+  const int reached = testing::for_each_fault_point(
+      fault,
+      [&](const std::shared_ptr<FaultFs>& files) {
+        copy_folder(book_->path(), dir);
+        rebuild(dir, files);
+      },
+      [&](const testing::FaultRun& run) {
+        if (run.tripped) {
+          std::uint32_t entries = 0;
+          {
+            RecordStore store(dir);
+            store.open_table(kKeywordTable);
+            entries = store.reccount();
+          }
+          partial_keywords =
+              partial_keywords || (entries > 0 && entries < kEntriesEach * (kPeople - 1));
+          // A refused block of appended records goes again record by record: a rebuild
+          // that went on to its end leaves the folder in line.
+          if (!run.failure) expect_files(contents(dir), in_line_);
+        }
+        const test::Outcome reindexed = test::kdtool("reindex " + dir.string());
+        EXPECT_EQ(reindexed.status, 0) << reindexed.err;
+        expect_files(contents(dir), in_line_);
+      });
+  EXPECT_GT(reached, 20) << "every call of the rebuild";
+  // Some stop fell while the keyword table was being refilled, between its blocks.
+  EXPECT_TRUE(partial_keywords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RebuildStopped,
+                         ::testing::Values(Injection{"Refused", FaultFs::After::kRunOn},
+                                           Injection{"PowerCut", FaultFs::After::kPowerCut}),
+                         [](const ::testing::TestParamInfo<Injection>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kd

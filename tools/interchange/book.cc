@@ -167,8 +167,7 @@ void Book::add(const std::vector<Values>& records) {
   const std::vector<FieldInfo> fields = existed ? this->fields() : default_address_fields();
   const std::string date = today();
   const std::filesystem::path target = resolve_file(folder_, kAddressTable);
-  const WriteHook no_hook;
-  AtomicFile file(target, std::string(kAddressTable), "import", &no_hook);
+  AtomicFile file(store_.files(), target, std::string(kAddressTable), "import");
   auto check = [](Status st) {
     if (!st.ok()) throw StoreError{st};
   };

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/record_store/atomic_file.h"
+#include "platform/record_store/file_system.h"
 #include "tools/interchange/book.h"
 #include "tools/interchange/commands.h"
 #include "tools/interchange/text.h"
@@ -16,7 +17,7 @@ class Sink {
  public:
   Sink(std::ostream& out, const std::optional<std::filesystem::path>& path) : out_(out) {
     if (!path) return;
-    file_ = std::make_unique<AtomicFile>(*path, path->string(), "export", &no_hook_);
+    file_ = std::make_unique<AtomicFile>(files_, *path, path->string(), "export");
     check(file_->begin());
   }
   void write(std::string_view bytes) {
@@ -43,7 +44,7 @@ class Sink {
   }
 
   std::ostream& out_;
-  const WriteHook no_hook_;
+  RealFileSystem files_;
   std::unique_ptr<AtomicFile> file_;
   std::string buffer_;
 };
