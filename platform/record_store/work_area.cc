@@ -128,6 +128,22 @@ Status WorkArea::append_blank() {
   return commit();
 }
 
+Status WorkArea::append_blank_through() {
+  Status s = commit();
+  if (!s.ok()) return s;
+  std::string blank(table->record_length(), ' ');
+  s = table->append_through(blank.data());
+  if (!s.ok()) return s;
+  record = std::move(blank);
+  recno = table->count();
+  eof = false;
+  bof = false;
+  cursor_valid_ = false;
+  keys_in_index_.assign(indexes.size(), std::nullopt);
+  dirty_ = !indexes.empty();  // the open indexes take its keys
+  return commit();
+}
+
 Status WorkArea::append_records(std::string_view bytes, std::uint32_t n, std::uint32_t& done) {
   const std::size_t len = table->record_length();
   if (bytes.size() != static_cast<std::size_t>(n) * len) {

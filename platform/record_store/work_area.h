@@ -80,6 +80,8 @@ class WorkArea {
   // Writes a pending change: the record, then each open index's key.
   [[nodiscard]] Status commit();
   [[nodiscard]] Status append_blank();
+  // append_blank, the record on disk and counted at once (DbfTable::append_through).
+  [[nodiscard]] Status append_blank_through();
   // Appends `n` records laid out as the table stores them, as n appends would; `done`
   // counts those written, kept across tries so that none is written twice.
   [[nodiscard]] Status append_records(std::string_view bytes, std::uint32_t n, std::uint32_t& done);
