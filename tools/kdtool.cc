@@ -55,11 +55,13 @@ constexpr std::string_view kReindexHelp =
     "      Runs the rebuild that follows a deletion: removes records marked deleted,\n"
     "      renumbers the link numbers, builds all five indexes and derives the keyword\n"
     "      table afresh (making KD_KEY.DAT if it is missing). Brings any folder back in\n"
-    "      line.\n";
+    "      line, one whose change was cut off included (KD_CHNG.MRK and the temporary\n"
+    "      files of a cut-off rebuild are removed).\n";
 constexpr std::string_view kCheckHelp =
     "  check DIR\n"
     "      Verifies both tables and all five indexes against each other and lists what\n"
-    "      is out of line. Changes nothing; 'kdtool reindex DIR' puts a folder right.\n";
+    "      is out of line, a change that was cut off (KD_CHNG.MRK) and temporary files\n"
+    "      left behind. Changes nothing; 'kdtool reindex DIR' puts a folder right.\n";
 constexpr std::string_view kImportHelp =
     "  import DIR FILE... [--format auto|vcard|csv|ldif|abook] [--dry-run]\n"
     "                     [--skip-duplicates]\n"
