@@ -18,8 +18,6 @@
 
 #include "app/kardolin.h"
 #include "data/folder_check.h"
-#include "data/rebuild.h"
-#include "data/sample_book.h"
 #include "data/tables.h"
 #include "platform/record_store/change_mark.h"
 #include "platform/record_store/file_system.h"
@@ -32,6 +30,7 @@
 #include "testing/temp_dir.h"
 #include "testing/term.h"
 #include "testing/text.h"
+#include "tests/tools/run_kdtool.h"
 
 namespace kd {
 namespace {
@@ -175,18 +174,11 @@ std::string padded_field(const Entry& e, const std::string& name, std::string_vi
 
 class CutOffChangeTest : public ::testing::TestWithParam<Scenario> {
  protected:
+  // A small sample book, every file in line.
   void SetUp() override {
-    write_sample_book(pristine_.path(), 6, 7);
-    RecordStore db(pristine_.path());
-    testing::Term term;
-    Session s(term.terminal(), db);
-    db.set_hide_deleted(true);
-    db.select(Area::kA);
-    db.open_table(kKeywordTable);
-    db.select(Area::kB);
-    db.open_table(kAddressTable);
-    after_delete_rebuild(s);
-    db.close_all();
+    const test::Outcome made =
+        test::kdtool("sample " + pristine_.path().string() + " --n 6 --seed 7");
+    ASSERT_EQ(made.status, 0) << made.err;
   }
 
   void restore() const {
