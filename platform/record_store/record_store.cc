@@ -260,7 +260,6 @@ struct RecordStore::Impl {
                                              static_cast<std::size_t>(field_info(index).width));
   }
 
-  // Stores `bytes` (already at the field's width) into the current record.
   // Stores `bytes` (already at the field's width) into the current record; written
   // through when the setting asks.
   void store(int index, std::string_view bytes) {
@@ -500,14 +499,17 @@ void RecordStore::append_records(std::string_view bytes, std::uint32_t n) {
 }
 
 void RecordStore::append_blank_through() {
+  std::optional<std::uint32_t> count;  // before the append: a try after it only commits
   impl_->run_on_table("append", [&](WorkArea& a) {
+    if (!count) count = a.table->count();
+    if (a.table->count() != *count) return a.commit();
     Status s = a.commit();
     if (!s.ok()) return s;
-    s = impl_->mark->set(a.table->count() + 1);
+    s = impl_->mark->set(*count + 1);
     if (!s.ok()) return s;
+    s = a.append_blank(true);
     // Only a record that reached the disk counts as a change under the mark.
-    s = a.append_blank_through();
-    if (s.ok()) impl_->mark->touch();
+    if (a.table->count() != *count) impl_->mark->touch();
     return s;
   });
 }
@@ -604,13 +606,8 @@ void RecordStore::set_change_mark() {
 }
 
 void RecordStore::clear_change_mark() {
-  impl_->run("clear change mark", [&]() -> Status {
-    for (WorkArea& a : impl_->areas) {
-      Status s = a.flush();
-      if (!s.ok()) return s;
-    }
-    return impl_->mark->clear();
-  });
+  flush();
+  impl_->run("clear change mark", [&] { return impl_->mark->clear(); });
 }
 
 // ---- export
