@@ -23,6 +23,7 @@
 
 #include "data/folder_check.h"
 #include "data/rebuild.h"
+#include "data/recovery.h"
 #include "data/sample_book.h"
 #include "data/tables.h"
 #include "platform/record_store/record_store.h"
@@ -163,7 +164,9 @@ std::uint32_t reindex(const fs::path& dir) {
   open_book(store);
   {
     const kd::interchange::SignalsHeld held;
-    kd::after_delete_rebuild(session);
+    // After a cut-off change, as a start of the program would: a new name into which
+    // nothing was typed goes too.
+    if (!kd::recover_cut_off_change(session)) kd::after_delete_rebuild(session);
     store.close_all();
   }
   store.select(kd::Area::kB);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/record_store/change_mark.h"
+#include "platform/record_store/record_store.h"
 #include "testing/temp_dir.h"
 #include "tests/tools/run_kdtool.h"
 
@@ -60,6 +61,30 @@ TEST(CutOffChange, CheckNamesWhatWasLeftAndTheRebuildingCommandsClearIt) {
     EXPECT_FALSE(fs::exists(d / kStale));
     const test::Outcome again = kdtool("check " + d.path().string());
     EXPECT_EQ(again.status, 0) << again.err;
+  }
+}
+
+// A new-name form cut off: `kdtool reindex` removes its record when nothing was typed into
+// it (blank but for COMMON and UPDATED), as a start of the program does, and keeps it
+// otherwise.
+TEST(CutOffChange, ReindexRemovesTheNewNameFormsRecordOnlyWhenNothingWasTypedIntoIt) {
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "a last name typed" : "nothing typed");
+    const testing::TempDir d;
+    ASSERT_EQ(kdtool("sample " + d.path().string() + " --n 30").status, 0);
+    {
+      RecordStore store(d.path());
+      store.open_table("KD_DATA.DAT");
+      store.append_blank_through();
+      store.replace("COMMON", 31.0);
+      store.replace_date("UPDATED", "19941210");
+      if (typed) store.replace("LASTNAME", "Typed");
+    }
+    ASSERT_TRUE(fs::exists(d / std::string(kChangeMarkFile)));
+    const test::Outcome run = kdtool("reindex " + d.path().string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(typed ? ": 31 records" : ": 30 records"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(d / std::string(kChangeMarkFile)));
   }
 }
 
