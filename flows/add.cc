@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -113,19 +114,14 @@ void KD_ADD1(Session& s) {
   store.set_write_through(true);
   number_and_date(s);
 
+  // The terminal went away: the flow ends as Esc and Y would, or as N would when nothing
+  // was typed into the new record.
+  std::exception_ptr ending;
   try {
     edit_until_answered(s);
   } catch (const TerminalGone&) {
-    store.set_write_through(false);
-    if (untouched_new_record(store, new_recno)) {
-      store.mark_deleted();
-      discard_new_entry(s);
-    } else {
-      after_add_rebuild(s);
-    }
-    store.set_hide_deleted(true);
-    t.set_century(true);
-    throw;
+    ending = std::current_exception();
+    if (untouched_new_record(store, new_recno)) store.mark_deleted();
   }
   store.set_write_through(false);
 
@@ -136,6 +132,7 @@ void KD_ADD1(Session& s) {
   }
   store.set_hide_deleted(true);
   t.set_century(true);
+  if (ending) std::rethrow_exception(ending);
 }
 
 }  // namespace kd

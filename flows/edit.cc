@@ -1,5 +1,6 @@
 #include "flows/edit.h"
 
+#include <exception>
 #include <string>
 
 #include "data/rebuild.h"
@@ -30,20 +31,18 @@ void edit_from_seek(Session& s, std::string_view MEDIT, std::string_view company
     return;
   }
   store.set_write_through(true);
+  std::exception_ptr ending;  // the terminal went away: the flow ends as Esc would
   try {
     edit_until_escape(s);
   } catch (const TerminalGone&) {
-    store.set_write_through(false);
-    t.set_cursor(false);
-    after_edit_rebuild(s, company_key);
-    t.set_century(true);
-    throw;
+    ending = std::current_exception();
   }
   store.set_write_through(false);
   t.set_cursor(false);
   after_edit_rebuild(s, company_key);
   // The cursor stays off until the edit menu turns it on.
   t.set_century(true);
+  if (ending) std::rethrow_exception(ending);
 }
 
 // The form loop: from the record the seek found until Esc.
