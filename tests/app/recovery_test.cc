@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,6 +164,7 @@ struct Scenario {
       outcomes;
   // The calls that must have been cut at least once: the points this change passes.
   std::vector<std::string> points;
+  friend void PrintTo(const Scenario& c, std::ostream* os) { *os << c.what; }
 };
 
 // The sample book's entry that the edit and the deletion search for by its last name.

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -178,6 +179,7 @@ struct EndingCase {
   const char* what;
   int signal;  // 0: the pane is closed
   bool new_name;
+  friend void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class EndingE2eTest : public RecoveryE2eTest, public ::testing::WithParamInterface<EndingCase> {};

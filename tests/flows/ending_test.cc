@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct Case {
   std::vector<std::string> by_last_name;
   // The new record's COMPANY, when one is kept.
   std::string new_company;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 };
 
 class EndingTest : public BookTest, public ::testing::WithParamInterface<Case> {
