@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/kd_intro.h"
+#include "data/recovery.h"
 #include "data/tables.h"
 #include "flows/flows.h"
 #include "screen/clock.h"
@@ -36,6 +37,8 @@ void KARDOLIN(Session& s) {
   store.open_table(kKeywordTable);
   store.select(Area::kB);
   store.open_table(kAddressTable);
+  // A change cut off in an earlier run is mended before any index is used.
+  recover_cut_off_change(s);
 
   int OPTIONS = 6;
   int CHOICE = 0;

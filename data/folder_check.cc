@@ -13,7 +13,9 @@
 #include "data/keyword_rule.h"
 #include "data/link_number.h"
 #include "data/tables.h"
+#include "platform/record_store/change_mark.h"
 #include "platform/record_store/ntx_index.h"
+#include "platform/record_store/temporaries.h"
 #include "platform/terminal/cp437.h"
 #include "screen/scroll_pad.h"
 
@@ -243,10 +245,30 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
   }
 }
 
+// The change mark and the store's temporaries: what a change or a rebuild that was cut
+// off leaves behind. Nothing is removed: the check changes nothing.
+void check_leftovers(RecordStore& store, FolderCheck& out) {
+  if (store.change_marked()) {
+    out.problems.push_back(std::string(kChangeMarkFile) +
+                           ": a change was cut off before the indexes and the keyword table "
+                           "were brought in line with it; starting Kardolin or `kdtool "
+                           "reindex` repairs it");
+  }
+  for (const StoreTemporary& t : find_store_temporaries(store.folder())) {
+    out.problems.push_back(
+        cp437_to_utf8(t.name) + ": a temporary file of " + std::to_string(t.size) + " bytes " +
+        (t.live ? std::string("that a running program is writing")
+                : std::string("left by a rebuild that was cut off; starting Kardolin or "
+                              "`kdtool reindex` removes it")));
+  }
+}
+
 }  // namespace
 
 FolderCheck check_folder(RecordStore& store) {
   FolderCheck out;
+  store.set_remove_stale_temporaries(false);
+  check_leftovers(store, out);
   store.set_hide_deleted(false);
   store.select(Area::kA);
   store.open_table(kKeywordTable);

@@ -15,7 +15,9 @@
 //   ones included) carrying that record's key, in ascending order of key bytes and then
 //   record number;
 // - the keyword table: exactly the entries the keyword rule gives for the unmarked
-//   address records, in record order.
+//   address records, in record order;
+// - nothing left by a change or a rebuild that was cut off: no change mark, no store
+//   temporary.
 namespace kd {
 
 struct FolderCheck {
@@ -27,7 +29,9 @@ struct FolderCheck {
 
 // Opens "KD_KEY.DAT" in work area A and "KD_DATA.DAT" in work area B (a table that
 // cannot be opened goes to the store's failure handler) and checks the folder. Turns the
-// hide-deleted setting off; leaves both tables open without indexes, B current.
+// hide-deleted setting off and the store's removal of stale temporaries too (call it
+// before the store has opened a table); leaves both tables open without indexes, B
+// current.
 FolderCheck check_folder(RecordStore& store);
 
 }  // namespace kd

@@ -57,7 +57,7 @@ void after_add_rebuild(Session& s) {
                     {std::string(kFirstNameKey), std::string(kFirstNameIndex)},
                     {std::string(kLastNameKey), std::string(kLastNameIndex)},
                     {std::string(kCompanyKey), std::string(kCompanyIndex)}});
-  db.flush();
+  db.clear_change_mark();
 }
 
 void discard_new_entry(Session& s) {
@@ -65,7 +65,7 @@ void discard_new_entry(Session& s) {
   show_deleting_notice(s);
   db.select(Area::kB);
   compact_and_renumber(db);
-  db.flush();
+  db.clear_change_mark();
 }
 
 void after_delete_rebuild(Session& s) {
@@ -80,7 +80,7 @@ void after_delete_rebuild(Session& s) {
   db.select(Area::kB);
   db.pack({"COMMON", address_indexes(kCompanyKey), keywords.visitor()});
   keywords.store(s);
-  db.flush();
+  db.clear_change_mark();
 }
 
 void after_edit_rebuild(Session& s, std::string_view company_key) {
@@ -91,7 +91,7 @@ void after_edit_rebuild(Session& s, std::string_view company_key) {
   db.select(Area::kB);
   db.build_indexes(address_indexes(company_key), keywords.visitor());
   keywords.store(s);
-  db.flush();
+  db.clear_change_mark();
 }
 
 }  // namespace kd

@@ -7,7 +7,8 @@
 // The rebuilds that end every change of the address book. The flows keep at most one
 // index open, so the other index files do not follow a change; each sequence below
 // brings the files back in line behind a notice, reads no key, leaves the notice on the
-// screen for the next screen to overwrite, and flushes the tables to disk at its end.
+// screen for the next screen to overwrite, and at its end flushes the tables to disk and
+// clears the store's change mark: from then on the folder is in line.
 // Each is called with work area B (the address table) current and returns with B current.
 namespace kd {
 

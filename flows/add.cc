@@ -1,7 +1,10 @@
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "data/rebuild.h"
+#include "data/recovery.h"
 #include "flows/flows.h"
 #include "platform/terminal/keys.h"
 #include "screen/field_get.h"
@@ -12,8 +15,11 @@
 // KD_ADD1: the new-name form. A blank record is appended, numbered and dated at once and
 // edited in place; PgUp and PgDn move the same form through the table in record order, so
 // older entries can be corrected on the way. Esc asks whether to keep the new entry: Y
-// runs the after-add rebuild, N marks the new (last) record and discards it. Every change
-// is in the table as soon as a GET stores it, whatever the answer.
+// runs the after-add rebuild, N marks the new (last) record and discards it. The new
+// record is on disk, counted, before the form opens, and every change is written through
+// to the table as soon as a GET stores it, whatever the answer. When the terminal goes
+// away while the form or its question is up, the flow ends as leaving it would: the
+// after-add rebuild, or the discard when nothing was typed into the new record.
 namespace kd {
 namespace {
 
@@ -67,22 +73,10 @@ void ask_to_save(Session& s) {
   }
 }
 
-}  // namespace
-
-void KD_ADD1(Session& s) {
+// The form loop, from the new record until the save question is answered.
+void edit_until_answered(Session& s) {
   Terminal& t = s.term;
   RecordStore& store = s.store;
-  store.set_hide_deleted(false);
-  t.set_century(false);
-  store.close_indexes();  // record order: the new record enters no index until the rebuild
-  t.set_colour("N/N");
-  t.clear();
-  draw_name_form(s, kNewNameStyle);
-  t.set_colour("B/W,N/W");
-
-  store.append_blank();
-  number_and_date(s);
-
   while (!store.eof()) {
     for (const NameFormField& f : kNameFormFields) t.get(f.row, f.col, field_get(store, f.name));
     t.set_colour("N/W");
@@ -100,6 +94,36 @@ void KD_ADD1(Session& s) {
     }
     if (store.eof()) end_of_file_notice(s);
   }
+}
+
+}  // namespace
+
+void KD_ADD1(Session& s) {
+  Terminal& t = s.term;
+  RecordStore& store = s.store;
+  store.set_hide_deleted(false);
+  t.set_century(false);
+  store.close_indexes();  // record order: the new record enters no index until the rebuild
+  t.set_colour("N/N");
+  t.clear();
+  draw_name_form(s, kNewNameStyle);
+  t.set_colour("B/W,N/W");
+
+  store.append_blank_through();
+  const std::uint32_t new_recno = store.recno();
+  store.set_write_through(true);
+  number_and_date(s);
+
+  // The terminal went away: the flow ends as Esc and Y would, or as N would when nothing
+  // was typed into the new record.
+  std::exception_ptr ending;
+  try {
+    edit_until_answered(s);
+  } catch (const TerminalGone&) {
+    ending = std::current_exception();
+    if (untouched_new_record(store, new_recno)) store.mark_deleted();
+  }
+  store.set_write_through(false);
 
   if (!store.deleted()) {
     after_add_rebuild(s);
@@ -108,6 +132,7 @@ void KD_ADD1(Session& s) {
   }
   store.set_hide_deleted(true);
   t.set_century(true);
+  if (ending) std::rethrow_exception(ending);
 }
 
 }  // namespace kd

@@ -1,5 +1,6 @@
 #include "flows/edit.h"
 
+#include <exception>
 #include <string>
 
 #include "data/rebuild.h"
@@ -12,9 +13,13 @@
 namespace kd {
 namespace {
 
+void edit_until_escape(Session& s);
+
 // The form from where the seek left the address table, until Esc; then the after-edit
-// rebuild on `company_key`. Changes reach the record field by field as the read stores
-// them, so a record left with PgDn or PgUp keeps what was typed into it.
+// rebuild on `company_key`. Changes are written through to the record field by field as
+// the read stores them, so a record left with PgDn or PgUp, or a crash, keeps what was
+// typed into it. When the terminal goes away while the form is up, the rebuild runs as
+// Esc would run it, and the ending goes on.
 void edit_from_seek(Session& s, std::string_view MEDIT, std::string_view company_key) {
   Terminal& t = s.term;
   RecordStore& store = s.store;
@@ -25,6 +30,25 @@ void edit_from_seek(Session& s, std::string_view MEDIT, std::string_view company
     t.set_century(true);
     return;
   }
+  store.set_write_through(true);
+  std::exception_ptr ending;  // the terminal went away: the flow ends as Esc would
+  try {
+    edit_until_escape(s);
+  } catch (const TerminalGone&) {
+    ending = std::current_exception();
+  }
+  store.set_write_through(false);
+  t.set_cursor(false);
+  after_edit_rebuild(s, company_key);
+  // The cursor stays off until the edit menu turns it on.
+  t.set_century(true);
+  if (ending) std::rethrow_exception(ending);
+}
+
+// The form loop: from the record the seek found until Esc.
+void edit_until_escape(Session& s) {
+  Terminal& t = s.term;
+  RecordStore& store = s.store;
   while (!store.eof()) {
     for (const NameFormField& f : kNameFormFields) t.get(f.row, f.col, field_get(store, f.name));
     t.set_colour("N/W");
@@ -48,10 +72,6 @@ void edit_from_seek(Session& s, std::string_view MEDIT, std::string_view company
     }
     t.clear_gets();
   }
-  t.set_cursor(false);
-  after_edit_rebuild(s, company_key);
-  // The cursor stays off until the edit menu turns it on.
-  t.set_century(true);
 }
 
 // Century off, the screen cleared in "N/N" and the form drawn; the cursor stays as it

@@ -93,6 +93,12 @@ int FaultFs::sync(int fd) {
   return real_.sync(fd);
 }
 
+int FaultFs::truncate(int fd, std::uint64_t size) {
+  bool tripping = false;
+  if (const std::optional<int> err = decide(Call::kTruncate, tripping)) return *err;
+  return real_.truncate(fd, size);
+}
+
 int FaultFs::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   bool tripping = false;
   if (const std::optional<int> err = decide(Call::kRename, tripping)) return *err;

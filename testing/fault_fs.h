@@ -23,7 +23,7 @@ namespace kd::testing {
 
 class FaultFs final : public FileSystem {
  public:
-  enum class Call { kOpen, kCreate, kWrite, kSync, kRename, kSyncFolder, kRemove };
+  enum class Call { kOpen, kCreate, kWrite, kSync, kTruncate, kRename, kSyncFolder, kRemove };
 
   enum class After {
     kRunOn,        // the calls after it go through: one refused call
@@ -58,6 +58,7 @@ class FaultFs final : public FileSystem {
                     FileHandle& out) override;
   int write(int fd, const void* bytes, std::size_t n, std::uint64_t offset) override;
   int sync(int fd) override;
+  int truncate(int fd, std::uint64_t size) override;
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int sync_folder(const std::filesystem::path& folder) override;
   int remove(const std::filesystem::path& file) override;

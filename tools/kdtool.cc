@@ -23,6 +23,7 @@
 
 #include "data/folder_check.h"
 #include "data/rebuild.h"
+#include "data/recovery.h"
 #include "data/sample_book.h"
 #include "data/tables.h"
 #include "platform/record_store/record_store.h"
@@ -55,11 +56,13 @@ constexpr std::string_view kReindexHelp =
     "      Runs the rebuild that follows a deletion: removes records marked deleted,\n"
     "      renumbers the link numbers, builds all five indexes and derives the keyword\n"
     "      table afresh (making KD_KEY.DAT if it is missing). Brings any folder back in\n"
-    "      line.\n";
+    "      line, one whose change was cut off included (KD_CHNG.MRK and the temporary\n"
+    "      files of a cut-off rebuild are removed).\n";
 constexpr std::string_view kCheckHelp =
     "  check DIR\n"
     "      Verifies both tables and all five indexes against each other and lists what\n"
-    "      is out of line. Changes nothing; 'kdtool reindex DIR' puts a folder right.\n";
+    "      is out of line, a change that was cut off (KD_CHNG.MRK) and temporary files\n"
+    "      left behind. Changes nothing; 'kdtool reindex DIR' puts a folder right.\n";
 constexpr std::string_view kImportHelp =
     "  import DIR FILE... [--format auto|vcard|csv|ldif|abook] [--dry-run]\n"
     "                     [--skip-duplicates]\n"
@@ -161,7 +164,9 @@ std::uint32_t reindex(const fs::path& dir) {
   open_book(store);
   {
     const kd::interchange::SignalsHeld held;
-    kd::after_delete_rebuild(session);
+    // After a cut-off change, as a start of the program would: a new name into which
+    // nothing was typed goes too.
+    if (!kd::recover_cut_off_change(session)) kd::after_delete_rebuild(session);
     store.close_all();
   }
   store.select(kd::Area::kB);

@@ -52,9 +52,10 @@ Status AtomicFile::commit() {
   if (const int err = writer_->finish(); err != 0) return failed(err);
   writer_.reset();
   if (const int err = files_.sync(fd_.get()); err != 0) return failed(err);
-  if (const int err = fd_.close(); err != 0) return failed(err);
+  // Renamed while still open, so the temporary's lock holds until it has its name.
   if (const int err = files_.rename(temp_, target_); err != 0) return failed(err);
   pending_ = false;
+  if (const int err = fd_.close(); err != 0) return failed(err);
   if (const int err = files_.sync_folder(target_.parent_path()); err != 0) return failed(err);
   return Status::Ok();
 }

@@ -87,6 +87,10 @@ class DbfTable {
   // open never counts a record that is not on disk. A record already on disk is written
   // in place at once.
   [[nodiscard]] Status write(std::uint32_t recno, const char* rec);
+  // Appends a record at once, past the write-behind tail (dbf_append.cc): the held tail,
+  // then the record with the end mark after it, then the header count, then a sync. A
+  // failure puts back the bytes and the length the file had, so it is as before.
+  [[nodiscard]] Status append_through(const char* rec);
   // Writes the held tail, if any, to the file (not synced).
   [[nodiscard]] Status write_tail();
   // Writes the tail and the header's date and count when the table changed, and syncs the

@@ -1,6 +1,7 @@
 #include "platform/record_store/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -66,7 +67,14 @@ int RealFileSystem::create_beside(const std::filesystem::path& target, std::file
     temp = target.parent_path() / (base + random_suffix());
     out =
         FileHandle(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.is_open()) return 0;
+    if (out.is_open()) {
+      // A fresh file no one else has opened: the lock is free. It marks the temporary as
+      // a live writer's until the descriptor closes.
+      while (::flock(out.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return errno;
+      }
+      return 0;
+    }
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
@@ -90,6 +98,13 @@ int RealFileSystem::write(int fd, const void* bytes, std::size_t n, std::uint64_
 
 int RealFileSystem::sync(int fd) {
   while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int RealFileSystem::truncate(int fd, std::uint64_t size) {
+  while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;

@@ -22,7 +22,8 @@
 // for example ".KD_DATA.DAT.kdtmp-4f0q2n8z", and renamed over the target once whole and
 // synced. Nothing else is named so: a file of that form is a replacement that never
 // reached its rename (a crash, a power cut), and can be removed by whoever holds the
-// folder.
+// folder. Its writer holds an exclusive lock (flock) on it while the descriptor is open, so
+// a temporary whose lock can be taken is one whose writer is gone (temporaries.h).
 namespace kd {
 
 inline constexpr std::string_view kTemporaryMarker = ".kdtmp-";
@@ -42,7 +43,7 @@ class FileSystem {
   // Creates a new, empty file beside `target` under a temporary name of the form above,
   // open for reading and writing, and puts its path in `temp`. The file is created
   // exclusively and no link is followed, so it is always a file the store made; a name
-  // already taken is tried again with another.
+  // already taken is tried again with another. The descriptor holds the file's lock.
   virtual int create_beside(const std::filesystem::path& target, std::filesystem::path& temp,
                             FileHandle& out) = 0;
   // Writes all `n` bytes at `offset`, going on after short writes and interruptions. May be
@@ -50,6 +51,8 @@ class FileSystem {
   virtual int write(int fd, const void* bytes, std::size_t n, std::uint64_t offset) = 0;
   // Forces the file's bytes to the disk.
   virtual int sync(int fd) = 0;
+  // Cuts the file (or lengthens it with zeros) to `size` bytes.
+  virtual int truncate(int fd, std::uint64_t size) = 0;
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Forces the folder's entries (a rename in it) to the disk. A file system that cannot
   // sync a folder counts as synced.
@@ -65,6 +68,7 @@ class RealFileSystem final : public FileSystem {
                     FileHandle& out) override;
   int write(int fd, const void* bytes, std::size_t n, std::uint64_t offset) override;
   int sync(int fd) override;
+  int truncate(int fd, std::uint64_t size) override;
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int sync_folder(const std::filesystem::path& folder) override;
   int remove(const std::filesystem::path& file) override;

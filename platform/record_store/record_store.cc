@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/record_store/change_mark.h"
 #include "platform/record_store/dbf_table.h"
 #include "platform/record_store/file_names.h"
 #include "platform/record_store/file_system.h"
@@ -12,6 +13,7 @@
 #include "platform/record_store/index_builder.h"
 #include "platform/record_store/key_expression.h"
 #include "platform/record_store/number_text.h"
+#include "platform/record_store/temporaries.h"
 #include "platform/record_store/text_export.h"
 #include "platform/record_store/work_area.h"
 
@@ -20,7 +22,9 @@
 // to. Each operation checks what it is given and hands the work to the part that does it:
 // the work area (work_area.h) for the record pointer, movement and changes to records,
 // the index builder (index_builder.h) for building index files, the table (dbf_table.h,
-// dbf_pack.cc) for packing and zapping its file, copy to text (text_export.h).
+// dbf_pack.cc) for packing and zapping its file, copy to text (text_export.h), the change
+// mark (change_mark.h) before every change to a table, and the clean-up of stale
+// temporaries (temporaries.h) when the folder is taken.
 namespace kd {
 namespace {
 
@@ -36,6 +40,9 @@ struct RecordStore::Impl {
   bool hide_deleted = false;
   std::array<WorkArea, 2> areas{WorkArea(hide_deleted), WorkArea(hide_deleted)};
   Area current = Area::kA;
+  std::unique_ptr<ChangeMark> mark;  // on file_system, in folder
+  bool remove_stale = true;
+  bool write_through = false;
 
   WorkArea& area() { return areas[static_cast<std::size_t>(current)]; }
   const WorkArea& area() const { return areas[static_cast<std::size_t>(current)]; }
@@ -62,6 +69,22 @@ struct RecordStore::Impl {
     run(operation, [&]() -> Status { return area().table ? op(area()) : no_table(); });
   }
 
+  // Takes the folder's lock; the first time, the temporaries of writers that are gone
+  // are removed.
+  Status take_folder(std::string_view operation, std::string_view file) {
+    const bool had = lock.held();
+    Status s = lock.acquire(folder, operation, file);
+    if (s.ok() && !had && remove_stale) remove_stale_temporaries(*file_system, folder);
+    return s;
+  }
+
+  // Before a table byte may change: the mark on disk.
+  Status mark_change() {
+    Status s = mark->set();
+    if (s.ok()) mark->touch();
+    return s;
+  }
+
   // ---- tables and indexes
 
   Status open_table(std::string_view file) {
@@ -76,7 +99,7 @@ struct RecordStore::Impl {
       s = other.table->write_tail();
       if (!s.ok()) return s;
     }
-    s = lock.acquire(folder, "open table", file);
+    s = take_folder("open table", file);
     if (!s.ok()) return s;
     std::unique_ptr<DbfTable> table;
     s = DbfTable::open(file_system, resolve_file(folder, file), std::string(file), table);
@@ -237,13 +260,25 @@ struct RecordStore::Impl {
                                              static_cast<std::size_t>(field_info(index).width));
   }
 
-  // Stores `bytes` (already at the field's width) into the current record.
+  // Stores `bytes` (already at the field's width) into the current record; written
+  // through when the setting asks.
   void store(int index, std::string_view bytes) {
+    if (area().eof) return;  // nothing to change at the end-of-file position
+    run("replace", [&] { return mark_change(); });
     WorkArea& a = area();
-    if (a.eof) return;  // nothing to change at the end-of-file position
     a.begin_change();
     std::memcpy(a.record.data() + a.table->field_offset(static_cast<std::size_t>(index)),
                 bytes.data(), bytes.size());
+    write_through_now();
+  }
+
+  // With the write-through setting on: the current record's change written and synced.
+  void write_through_now() {
+    if (!write_through) return;
+    run("write", [&]() -> Status {
+      Status s = area().commit();
+      return s.ok() ? area().table->flush() : s;
+    });
   }
 };
 
@@ -254,6 +289,7 @@ RecordStore::RecordStore(std::filesystem::path folder, std::shared_ptr<FileSyste
     : impl_(std::make_unique<Impl>()) {
   impl_->folder = std::move(folder);
   impl_->file_system = std::move(files);
+  impl_->mark = std::make_unique<ChangeMark>(*impl_->file_system, impl_->folder);
 }
 
 RecordStore::~RecordStore() {
@@ -263,6 +299,7 @@ RecordStore::~RecordStore() {
     Status s = a.close_table();
     (void)s;
   }
+  impl_->mark->drop_if_untouched();
 }
 
 const std::filesystem::path& RecordStore::folder() const { return impl_->folder; }
@@ -272,6 +309,8 @@ FileSystem& RecordStore::files() { return *impl_->file_system; }
 void RecordStore::set_failure_handler(FailureHandler handler) {
   impl_->handler = handler ? std::move(handler) : [](const Status& s) { throw StoreError{s}; };
 }
+
+void RecordStore::set_remove_stale_temporaries(bool on) { impl_->remove_stale = on; }
 
 void RecordStore::set_hide_deleted(bool on) { impl_->hide_deleted = on; }
 bool RecordStore::hide_deleted() const { return impl_->hide_deleted; }
@@ -287,7 +326,7 @@ void RecordStore::open_table(std::string_view file) {
 
 void RecordStore::create_table(std::string_view file, const std::vector<FieldInfo>& fields) {
   impl_->run("create table", [&]() -> Status {
-    Status s = impl_->lock.acquire(impl_->folder, "create table", file);
+    Status s = impl_->take_folder("create table", file);
     if (!s.ok()) return s;
     const std::filesystem::path path = resolve_file(impl_->folder, file);
     for (WorkArea& a : impl_->areas) {
@@ -445,13 +484,37 @@ std::shared_ptr<const KeyExpression> RecordStore::compile(std::string_view expre
 // ---- changes
 
 void RecordStore::append_blank() {
-  impl_->run_on_table("append", [](WorkArea& a) { return a.append_blank(); });
+  impl_->run_on_table("append", [&](WorkArea& a) {
+    Status s = impl_->mark_change();
+    return s.ok() ? a.append_blank() : s;
+  });
 }
 
 void RecordStore::append_records(std::string_view bytes, std::uint32_t n) {
   std::uint32_t done = 0;  // kept across tries: a record once written is not written again
-  impl_->run_on_table("append", [&](WorkArea& a) { return a.append_records(bytes, n, done); });
+  impl_->run_on_table("append", [&](WorkArea& a) {
+    Status s = impl_->mark_change();
+    return s.ok() ? a.append_records(bytes, n, done) : s;
+  });
 }
+
+void RecordStore::append_blank_through() {
+  std::optional<std::uint32_t> count;  // before the append: a try after it only commits
+  impl_->run_on_table("append", [&](WorkArea& a) {
+    if (!count) count = a.table->count();
+    if (a.table->count() != *count) return a.commit();
+    Status s = a.commit();
+    if (!s.ok()) return s;
+    s = impl_->mark->set(*count + 1);
+    if (!s.ok()) return s;
+    s = a.append_blank(true);
+    // Only a record that reached the disk counts as a change under the mark.
+    if (a.table->count() != *count) impl_->mark->touch();
+    return s;
+  });
+}
+
+void RecordStore::set_write_through(bool on) { impl_->write_through = on; }
 
 void RecordStore::replace(std::string_view name, std::string_view text) {
   int index = -1;
@@ -489,11 +552,13 @@ void RecordStore::replace_date(std::string_view name, std::string_view yyyymmdd)
 }
 
 void RecordStore::mark_deleted() {
-  impl_->run_on_table("delete", [](WorkArea&) { return Status::Ok(); });
+  impl_->run_on_table("delete",
+                      [&](WorkArea& a) { return a.eof ? Status::Ok() : impl_->mark_change(); });
   WorkArea& a = impl_->area();
   if (a.eof) return;
   a.begin_change();
   a.record[0] = '*';
+  impl_->write_through_now();
 }
 
 void RecordStore::pack(const PackOptions& options) {
@@ -507,12 +572,17 @@ void RecordStore::pack(const PackOptions& options) {
     } else if (!impl_->area().table) {
       return no_table();
     }
+    Status s = impl_->mark_change();
+    if (!s.ok()) return s;
     return impl_->pack(impl_->area(), renumber, options);
   });
 }
 
 void RecordStore::zap() {
-  impl_->run_on_table("zap", [&](WorkArea& a) { return impl_->zap(a); });
+  impl_->run_on_table("zap", [&](WorkArea& a) {
+    Status s = impl_->mark_change();
+    return s.ok() ? impl_->zap(a) : s;
+  });
 }
 
 void RecordStore::flush() {
@@ -523,6 +593,21 @@ void RecordStore::flush() {
     }
     return Status::Ok();
   });
+}
+
+// ---- the change mark
+
+bool RecordStore::change_marked() const { return impl_->mark->present(); }
+
+std::uint32_t RecordStore::change_mark_new_record() const { return impl_->mark->new_record(); }
+
+void RecordStore::set_change_mark() {
+  impl_->run("set change mark", [&] { return impl_->mark_change(); });
+}
+
+void RecordStore::clear_change_mark() {
+  flush();
+  impl_->run("clear change mark", [&] { return impl_->mark->clear(); });
 }
 
 // ---- export

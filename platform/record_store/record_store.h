@@ -84,6 +84,9 @@ class RecordStore {
   // the folder beside the store (an import's new table).
   FileSystem& files();
   void set_failure_handler(FailureHandler handler);
+  // Whether taking the folder removes the temporaries of writers that are gone
+  // (temporaries.h); on unless a caller that must change nothing turns it off first.
+  void set_remove_stale_temporaries(bool on);
 
   // While on, go top, go bottom, skip and seek pass over records marked deleted.
   void set_hide_deleted(bool on);
@@ -185,6 +188,29 @@ class RecordStore {
   void zap();
   // Writes pending changes of both areas to disk (and syncs them).
   void flush();
+
+  // --- the change mark (change_mark.h)
+  // Every change to a table of the folder (a record written, appended or marked, a pack,
+  // a zap) first makes sure the mark is on disk; it stays until clear_change_mark(). A mark
+  // this run set is removed when the store ends if no table byte changed under it.
+  //
+  // Whether the folder holds the mark: a change was cut off, or is under way.
+  bool change_marked() const;
+  // The record the mark names as appended by the new-name form (0: none).
+  std::uint32_t change_mark_new_record() const;
+  // Makes sure the mark is on disk, for a change that a caller writes beside the store
+  // (an import's new table renamed into place).
+  void set_change_mark();
+  // Writes what is pending, syncs both tables and their indexes, removes the mark and
+  // syncs the folder: the end of every sequence that puts the folder back in line.
+  void clear_change_mark();
+  // Appends a blank record to the current area's table for a form to fill: the mark,
+  // naming the record, is on disk first, then the record, the header's count and a sync.
+  // A failure leaves the table's file as it was. The new record is current.
+  void append_blank_through();
+  // While on, each store into a field (replace, replace_date) and each mark_deleted writes
+  // the record and syncs the table at once, so a crash keeps every field already stored.
+  void set_write_through(bool on);
 
   // --- export
   // Writes the records from the first of the controlling order to its end, those for

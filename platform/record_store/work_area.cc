@@ -110,21 +110,22 @@ Status WorkArea::commit() {
   return Status::Ok();
 }
 
-Status WorkArea::append_blank() {
+Status WorkArea::append_blank(bool through) {
   Status s = commit();
   if (!s.ok()) return s;
-  const std::uint32_t number = table->count() + 1;
   std::string blank(table->record_length(), ' ');
-  s = table->write(number, blank.data());
+  s = through ? table->append_through(blank.data())
+              : table->write(table->count() + 1, blank.data());
   if (!s.ok()) return s;
   record = std::move(blank);
-  recno = number;
+  recno = table->count();
   eof = false;
   bof = false;
   cursor_valid_ = false;
-  // The new record is in no index yet: the commit inserts its keys.
+  // The new record is in no index yet: the commit inserts its keys (and writes the record,
+  // which a record appended through needs only with indexes open).
   keys_in_index_.assign(indexes.size(), std::nullopt);
-  dirty_ = true;
+  dirty_ = !through || !indexes.empty();
   return commit();
 }
 

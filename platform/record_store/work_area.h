@@ -79,7 +79,9 @@ class WorkArea {
   void begin_change();
   // Writes a pending change: the record, then each open index's key.
   [[nodiscard]] Status commit();
-  [[nodiscard]] Status append_blank();
+  // Appends a blank record and makes it current; `through`: on disk and counted at once
+  // (DbfTable::append_through).
+  [[nodiscard]] Status append_blank(bool through = false);
   // Appends `n` records laid out as the table stores them, as n appends would; `done`
   // counts those written, kept across tries so that none is written twice.
   [[nodiscard]] Status append_records(std::string_view bytes, std::uint32_t n, std::uint32_t& done);

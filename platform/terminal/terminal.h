@@ -118,6 +118,8 @@ class Terminal {
   //   others       (function keys, Tab, ...) ignored
   // A changed GET is stored when a key other than Esc and Ctrl-U takes the cursor out of
   // it or ends the read. A date GET that is not a valid date (nor blank) keeps the cursor.
+  // When the terminal goes away during the read (TerminalGone), the GET under the cursor
+  // is stored as leaving it would store it before the ending goes on.
   int read();
 
   // --- keys

@@ -149,7 +149,16 @@ int Terminal::read() {
     PendingGet& g = gets_[cur];
     show_get(g, colours_.enhanced);
     screen_.set_cursor(g.row, g.col + g.editor.column());
-    const int k = wait_for_key();
+    int k = key::kNone;
+    try {
+      k = wait_for_key();
+    } catch (const TerminalGone&) {
+      // The ending keeps what was typed: the GET under the cursor is stored as leaving it
+      // would store it (a date that is not valid stays unstored), then the ending goes on.
+      settle(g, entry);
+      gets_.clear();
+      throw;
+    }
     last_key_ = k;
     GetEditor& ed = g.editor;
     switch (k) {

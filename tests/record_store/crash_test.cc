@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/record_store/change_mark.h"
 #include "platform/record_store/file_system.h"
 #include "platform/record_store/ntx_index.h"
 #include "platform/record_store/record_store.h"
@@ -151,13 +152,14 @@ class CrashTest : public ::testing::Test {
     EXPECT_TRUE(ix.recnos == one_to(kRecords) || ix.recnos == one_to(rebuilt)) << ix.recnos.size();
   }
 
-  // What the store leaves in the folder besides its files: nothing after a failure it
-  // reported (a writer that does not commit removes its temporary), and after a power cut
-  // only temporaries of the store's own form, which a later start may clear away.
+  // What the store leaves in the folder besides its files and the change mark (which
+  // says the change was cut off): nothing after a failure it reported (a writer that does
+  // not commit removes its temporary), and after a power cut only temporaries of the
+  // store's own form, which a later start clears away.
   void expect_no_strays(const testing::FaultRun& run, bool power_cut) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       const std::string name = entry.path().filename().string();
-      if (old_.count(name) != 0) continue;
+      if (old_.count(name) != 0 || name == kChangeMarkFile) continue;
       if (power_cut && run.tripped) {
         EXPECT_TRUE(is_store_temporary(name)) << name;
       } else {

@@ -213,6 +213,7 @@ void Book::add(const std::vector<Values>& records) {
   check(file.append(block));
   store_.close_all();
   open_ = false;
+  store_.set_change_mark();  // cleared by the rebuild's end
   check(file.commit());
 
   // The new table is the book now; until the rebuild below ends, its indexes and keyword
