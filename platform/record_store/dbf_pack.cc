@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kPack = "pack";
 constexpr std::string_view kZap = "zap";
+constexpr std::string_view kDropLast = "remove last record";
 // Records are read and written in blocks of about this many bytes.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
@@ -119,6 +120,33 @@ Status DbfTable::pack(std::optional<std::size_t> renumber_field, const RecordVis
     if (!s.ok()) return s;
   }
   return replace_with(file, done, kPack);
+}
+
+Status DbfTable::drop_last() {
+  if (count_ == 0) return Status::Ok();
+  const std::size_t len = layout_.record_length;
+  if (count_ > disk_count_) {
+    // Still held back: it never reached the file.
+    tail_.resize(tail_.size() - len);
+    --count_;
+    put_count(count_);
+    return Status::Ok();
+  }
+  AtomicFile file(*files_, path_, display_, std::string(kDropLast));
+  Status s = begin_replacement(file, true);
+  if (!s.ok()) return s;
+  const std::size_t per_block = std::max<std::size_t>(1, kBlockBytes / len);
+  BlockReader records(fd_.get(), record_offset(1), std::uint64_t{count_ - 1} * len, per_block * len,
+                      std::string(kDropLast), display_);
+  for (;;) {
+    std::span<char> block;
+    s = records.next(block);
+    if (!s.ok()) return s;
+    if (block.empty()) break;
+    s = file.append(std::string_view(block.data(), block.size()));
+    if (!s.ok()) return s;
+  }
+  return replace_with(file, count_ - 1, kDropLast);
 }
 
 Status DbfTable::zap() {

@@ -189,6 +189,29 @@ struct RecordStore::Impl {
     return a.go_top();
   }
 
+  // The last record leaves the open indexes, then the table; the area ends at the
+  // end-of-file position. Tried again after a failure, it removes what is left to remove.
+  Status remove_last(WorkArea& a) {
+    Status s = a.commit();
+    if (!s.ok()) return s;
+    const std::uint32_t last = a.table->count();
+    if (last == 0) return Status::Ok();
+    std::string record(a.table->record_length(), ' ');
+    s = a.table->read(last, record.data());
+    if (!s.ok()) return s;
+    std::string key;
+    for (OpenIndex& ix : a.indexes) {
+      WorkArea::index_key(ix, record, key);
+      s = ix.ntx->remove({key, last});
+      if (!s.ok()) return with_file(s, ix.name);
+    }
+    s = a.table->drop_last();
+    if (!s.ok()) return s;
+    a.table_replaced();
+    a.set_eof();
+    return Status::Ok();
+  }
+
   Status zap(WorkArea& a) {
     a.drop_change();
     Status s = a.table->zap();
@@ -509,6 +532,15 @@ void RecordStore::pack(const PackOptions& options) {
     }
     return impl_->pack(impl_->area(), renumber, options);
   });
+}
+
+void RecordStore::remove_last_record() {
+  impl_->run_on_table("remove last record", [&](WorkArea& a) { return impl_->remove_last(a); });
+}
+
+std::uint32_t RecordStore::stated_count() const {
+  const WorkArea& a = impl_->area();
+  return a.table ? a.table->stated_count() : 0;
 }
 
 void RecordStore::zap() {
