@@ -13,6 +13,7 @@
 #include "data/keyword_rule.h"
 #include "data/link_number.h"
 #include "data/tables.h"
+#include "platform/record_store/key_expression.h"
 #include "platform/record_store/ntx_index.h"
 #include "platform/terminal/cp437.h"
 #include "screen/scroll_pad.h"
@@ -155,6 +156,10 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
     problem("missing");
     return;
   }
+  std::error_code ec;
+  if (std::filesystem::is_symlink(*path, ec)) {
+    problem("is a symbolic link: read through it, but never written through");
+  }
   std::unique_ptr<NtxIndex> index;
   if (Status st = NtxIndex::open(*path, file_name, index); !st.ok()) {
     problem(st.message());
@@ -174,16 +179,19 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
   const std::uint32_t count = db.reccount();
   const auto expr = db.compile(index->expression());
   const auto key_size = static_cast<std::size_t>(index->key_size());
+  const auto model_size = static_cast<std::size_t>(expr->key_size());
+  // A numeric key may carry one byte more than the field's width (a trailing NUL).
+  if (key_size != model_size && !(numeric && key_size == model_size + 1)) {
+    problem("key size " + std::to_string(key_size) + ", but the table's records give keys of " +
+            std::to_string(model_size));
+    return;
+  }
   std::string keys;
   keys.reserve(key_size * count);
   for (std::uint32_t r = 1; r <= count; ++r) {
     db.go_to(r);
-    const std::string key = db.evaluate(*expr);
-    if (key.size() != key_size) {
-      problem("key size " + std::to_string(key_size) + ", but the table's records give keys of " +
-              std::to_string(key.size()));
-      return;
-    }
+    std::string key = db.evaluate(*expr);
+    key.resize(key_size, '\0');
     keys += key;
   }
   auto record_key = [&](std::uint32_t r) {
@@ -243,6 +251,16 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
   }
 }
 
+// The header's record count against the records the file holds: records past the count
+// are kept (the next write counts them); a count past the records names records that
+// are not there.
+void check_count(const RecordStore& db, std::string_view file, FolderCheck& out) {
+  if (db.stated_count() == db.reccount()) return;
+  out.problems.push_back(std::string(file) + ": the header counts " +
+                         std::to_string(db.stated_count()) + " records, the file holds " +
+                         std::to_string(db.reccount()));
+}
+
 }  // namespace
 
 FolderCheck check_folder(RecordStore& store) {
@@ -251,9 +269,11 @@ FolderCheck check_folder(RecordStore& store) {
   store.select(Area::kA);
   store.open_table(kKeywordTable);
   out.keyword_entries = store.reccount();
+  check_count(store, kKeywordTable, out);
   store.select(Area::kB);
   store.open_table(kAddressTable);
   out.records = store.reccount();
+  check_count(store, kAddressTable, out);
 
   check_address_records(store, out);
   check_index(store, Area::kB, kFirstNameIndex, {kFirstNameKey}, out);
