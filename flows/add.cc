@@ -84,7 +84,9 @@ void KD_ADD1(Session& s) {
   number_and_date(s);
 
   while (!store.eof()) {
-    for (const NameFormField& f : kNameFormFields) t.get(f.row, f.col, field_get(store, f.name));
+    for (const NameFormField& f : kNameFormFields) {
+      t.get(f.row, f.col, field_get(store, f.name), "", f.room);
+    }
     t.set_colour("N/W");
     show_record_counter(s);
     t.read();

@@ -26,7 +26,9 @@ void edit_from_seek(Session& s, std::string_view MEDIT, std::string_view company
     return;
   }
   while (!store.eof()) {
-    for (const NameFormField& f : kNameFormFields) t.get(f.row, f.col, field_get(store, f.name));
+    for (const NameFormField& f : kNameFormFields) {
+      t.get(f.row, f.col, field_get(store, f.name), "", f.room);
+    }
     t.set_colour("N/W");
     show_record_counter(s);
     const int k = t.read();
