@@ -263,8 +263,9 @@ Status DbfTable::reopen(std::string_view operation) {
 // file holds (a short last record is not a record), or raised over the complete records
 // past it that begin with a deletion byte (another writer, or a crash, left them
 // uncounted: they are kept, and the header says so at the next write). Then the table
-// must line up: the first and the last record begin with a deletion byte, so that a
-// header length that is off never shows fields shifted.
+// must line up: the first and the last record begin with a deletion byte, and a padded
+// header counts no record the file does not hold, so that a header length that is off
+// never shows fields shifted.
 Status DbfTable::count_records(int fd, std::uint64_t size, const DbfLayout& layout,
                                std::string_view operation, std::uint32_t& count) const {
   const std::uint64_t length = layout.record_length;
@@ -292,6 +293,12 @@ Status DbfTable::count_records(int fd, std::uint64_t size, const DbfLayout& layo
       }
     }
   }
+  // Bytes between the terminator and the records (a writer's padding) are also where a
+  // header length that is off hides: such a file must hold every record it counts.
+  const std::uint64_t unpadded = kHeaderSize + kDescriptorSize * layout.fields.size() + 1;
+  if (layout.header_length > unpadded && layout.header_count > full) {
+    return failure(FailKind::kCorrupt, operation, display_, "records do not line up");
+  }
   for (const std::uint64_t recno : {std::uint64_t{1}, std::uint64_t{count}}) {
     if (count == 0) break;
     char mark = 0;
@@ -299,8 +306,7 @@ Status DbfTable::count_records(int fd, std::uint64_t size, const DbfLayout& layo
     if (!s.ok()) return s;
     if (mark != ' ' && mark != '*') {
       return failure(FailKind::kCorrupt, operation, display_,
-                     "record " + std::to_string(recno) +
-                         " does not begin where the header says (no deletion byte there)");
+                     "record " + std::to_string(recno) + " does not line up");
     }
   }
   return Status::Ok();

@@ -237,6 +237,8 @@ TEST(DbfFile, BadFilesGiveTheirFailure) {
   // Shifted by one, record 1 still begins with a blank, record 2 with 'x'.
   std::string misaligned_last = test::raw_dbf(fields, {"  bc 1", " xyz 2"});
   misaligned_last[8] = 98;
+  std::string misaligned_blank = test::raw_dbf(fields, {"   c 1", "   z 2"});
+  misaligned_blank[8] = 99;
   const std::vector<Case> cases = {
       {"empty file", "", FailKind::kCorrupt},
       {"header cut short", good.substr(0, 20), FailKind::kCorrupt},
@@ -253,6 +255,9 @@ TEST(DbfFile, BadFilesGiveTheirFailure) {
       // then do not begin with a deletion byte.
       {"first record misaligned", patched(8, 98), FailKind::kCorrupt},
       {"last record misaligned", misaligned_last, FailKind::kCorrupt},
+      // Shifted by two with every record still on a blank: the file is a byte short of
+      // the records the header counts.
+      {"padded header counting past the file", misaligned_blank, FailKind::kCorrupt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
