@@ -1,7 +1,10 @@
 #include "data/folder_check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -251,6 +254,21 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
   }
 }
 
+// What keeps the program from opening a table it can read here: a name that is a
+// symbolic link, a file that cannot be written.
+void check_writable(const RecordStore& db, std::string_view file, FolderCheck& out) {
+  const auto path = find_in_folder(db.folder(), file);
+  if (!path) return;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(*path, ec)) {
+    out.problems.push_back(std::string(file) +
+                           ": is a symbolic link: the program will not open it");
+  } else if (::access(path->c_str(), W_OK) != 0) {
+    out.problems.push_back(std::string(file) + ": cannot be written (errno " +
+                           std::to_string(errno) + "): the program will not open it");
+  }
+}
+
 // The header's record count against the records the file holds: records past the count
 // are kept (the next write counts them); a count past the records names records that
 // are not there.
@@ -269,10 +287,12 @@ FolderCheck check_folder(RecordStore& store) {
   store.select(Area::kA);
   store.open_table(kKeywordTable);
   out.keyword_entries = store.reccount();
+  check_writable(store, kKeywordTable, out);
   check_count(store, kKeywordTable, out);
   store.select(Area::kB);
   store.open_table(kAddressTable);
   out.records = store.reccount();
+  check_writable(store, kAddressTable, out);
   check_count(store, kAddressTable, out);
 
   check_address_records(store, out);

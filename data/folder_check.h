@@ -9,7 +9,8 @@
 // The check of an address-book folder: both tables and all five index files against
 // each other, as the rebuild that follows a deletion leaves them.
 //
-// - both tables: the header counts the records the file holds, neither fewer nor more;
+// - both tables: the program can open them (neither is a symbolic link, both can be
+//   written); the header counts the records the file holds, neither fewer nor more;
 // - the address table: no record marked deleted; COMMON equal to the record number;
 // - each index file: present and readable, built on its expression ("KD_CNAME.NTX" on the
 //   full company key or on "UPPER(COMPANY)"), one entry per record of its table (marked

@@ -59,7 +59,9 @@ constexpr std::string_view kReindexHelp =
 constexpr std::string_view kCheckHelp =
     "  check DIR\n"
     "      Verifies both tables and all five indexes against each other and lists what\n"
-    "      is out of line. Changes nothing; 'kdtool reindex DIR' puts a folder right.\n";
+    "      is out of line, a table's header count, a table that cannot be written and\n"
+    "      files that are symbolic links included. Changes nothing (a read-only folder\n"
+    "      is read); 'kdtool reindex DIR' puts a folder right.\n";
 constexpr std::string_view kImportHelp =
     "  import DIR FILE... [--format auto|vcard|csv|ldif|abook] [--dry-run]\n"
     "                     [--skip-duplicates]\n"
@@ -194,6 +196,7 @@ int run_check(const fs::path& dir) {
   }
   kd::RecordStore store(dir);
   throw_on_failure(store);
+  store.set_reading_only(true);  // a check changes nothing, so a read-only folder is checked
   const kd::FolderCheck result = kd::check_folder(store);
   if (result.ok()) {
     std::cout << shown_path(dir) << ": both tables and all five indexes agree (" << result.records

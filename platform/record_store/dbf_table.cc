@@ -199,9 +199,10 @@ int DbfTable::field_index(std::string_view name) const {
 }
 
 Status DbfTable::open(std::shared_ptr<FileSystem> files, const std::filesystem::path& path,
-                      std::string display, std::unique_ptr<DbfTable>& out) {
+                      std::string display, std::unique_ptr<DbfTable>& out, bool reading_only) {
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->files_ = std::move(files);
+  t->reading_only_ = reading_only;
   t->path_ = path;
   t->display_ = std::move(display);
   Status s = t->reopen("open table");
@@ -225,7 +226,10 @@ Status DbfTable::reopen(std::string_view operation) {
   // Every table is written sooner or later (an append, a pack, the header's count): one
   // that cannot be written is an open failure now, with its cause, not a write failure
   // after the user has typed an entry.
-  if (write_refused != 0) return sys_failure(FailKind::kOpen, operation, display_, write_refused);
+  if (write_refused != 0 && !reading_only_) {
+    return sys_failure(FailKind::kOpen, operation, display_, write_refused);
+  }
+  write_refused_ = write_refused;
   std::uint64_t size = 0;
   Status s = file_size(fd.get(), size, operation, display_);
   if (!s.ok()) return s;
@@ -462,6 +466,7 @@ Status DbfTable::write_count(std::uint32_t count) {
 
 Status DbfTable::write_at(const void* bytes, std::size_t n, std::uint64_t offset,
                           std::string_view operation) {
+  if (write_refused_ != 0) return sys_failure(FailKind::kOpen, operation, display_, write_refused_);
   const int err = files_->write(fd_.get(), bytes, n, offset);
   return err == 0 ? Status::Ok() : sys_failure(FailKind::kWrite, operation, display_, err);
 }

@@ -56,15 +56,16 @@ class DbfTable {
 
   // Opens and checks a table, for reading and writing: a table that cannot be written
   // (no permission, a read-only file system, a name that is a symbolic link) is a kOpen
-  // failure with the cause's error number. The record count is the header's, lowered to
-  // the complete records the file holds (a short last record is not a record), or raised
-  // over complete records past it that begin with a deletion byte (they are kept, and the
-  // header counts them from the next write on). A table whose first or last record does
-  // not begin with a deletion byte is misaligned: kCorrupt. Every change goes through
+  // failure with the cause's error number. With `reading_only` such a table is opened
+  // all the same, for a caller that never changes it: a change then fails the same way. The record
+  // count is the header's, lowered to the complete records the file holds (a short last record is
+  // not a record), or raised over complete records past it that begin with a deletion byte (they
+  // are kept, and the header counts them from the next write on). A table whose first or last
+  // record does not begin with a deletion byte is misaligned: kCorrupt. Every change goes through
   // `files`.
   [[nodiscard]] static Status open(std::shared_ptr<FileSystem> files,
                                    const std::filesystem::path& path, std::string display,
-                                   std::unique_ptr<DbfTable>& out);
+                                   std::unique_ptr<DbfTable>& out, bool reading_only = false);
   // Writes a new empty table over `path` (AtomicFile).
   [[nodiscard]] static Status create(FileSystem& files, const std::filesystem::path& path,
                                      std::string_view display,
@@ -137,6 +138,8 @@ class DbfTable {
                   std::string_view operation);
 
   std::shared_ptr<FileSystem> files_;
+  bool reading_only_ = false;
+  int write_refused_ = 0;  // why the file was opened for reading only, when it was
   std::filesystem::path path_;
   std::string display_;
   FileHandle fd_;

@@ -34,6 +34,7 @@ struct RecordStore::Impl {
   FailureHandler handler = [](const Status& s) { throw StoreError{s}; };
   FolderLock lock;
   bool hide_deleted = false;
+  bool reading_only = false;
   std::array<WorkArea, 2> areas{WorkArea(hide_deleted), WorkArea(hide_deleted)};
   Area current = Area::kA;
 
@@ -79,7 +80,8 @@ struct RecordStore::Impl {
     s = lock.acquire(folder, "open table", file);
     if (!s.ok()) return s;
     std::unique_ptr<DbfTable> table;
-    s = DbfTable::open(file_system, resolve_file(folder, file), std::string(file), table);
+    s = DbfTable::open(file_system, resolve_file(folder, file), std::string(file), table,
+                       reading_only);
     if (!s.ok()) return s;
     a.table = std::move(table);
     return a.go_top();
@@ -295,6 +297,8 @@ FileSystem& RecordStore::files() { return *impl_->file_system; }
 void RecordStore::set_failure_handler(FailureHandler handler) {
   impl_->handler = handler ? std::move(handler) : [](const Status& s) { throw StoreError{s}; };
 }
+
+void RecordStore::set_reading_only(bool on) { impl_->reading_only = on; }
 
 void RecordStore::set_hide_deleted(bool on) { impl_->hide_deleted = on; }
 bool RecordStore::hide_deleted() const { return impl_->hide_deleted; }

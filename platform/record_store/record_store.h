@@ -85,6 +85,11 @@ class RecordStore {
   FileSystem& files();
   void set_failure_handler(FailureHandler handler);
 
+  // For a caller that only reads (kdtool's check, find and export): tables opened while
+  // it is on open even when they cannot be written (a read-only folder, a name that is a
+  // symbolic link), and a change to one fails as an open failure would.
+  void set_reading_only(bool on);
+
   // While on, go top, go bottom, skip and seek pass over records marked deleted.
   void set_hide_deleted(bool on);
   bool hide_deleted() const;

@@ -118,6 +118,7 @@ TEST_P(FolderCheckFinds, TheFileOutOfLine) {
   d.apply(b);
   b.store.close_all();
 
+  b.store.set_reading_only(true);  // as kdtool checks: a table it cannot write is read
   const FolderCheck c = check_folder(b.store);
   EXPECT_TRUE(names(c, d.file)) << d.what << "\n" << all(c);
 }
@@ -190,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                [](Book& b) { stated_count(b, kAddressTable, 9); }, kAddressTable},
         Damage{"a header counting fewer keyword entries than the table holds",
                [](Book& b) { stated_count(b, kKeywordTable, 0); }, kKeywordTable},
+        Damage{"the address table a symbolic link",
+               [](Book& b) {
+                 b.store.close_all();
+                 std::filesystem::rename(b.dir / kAddressTable, b.dir / "ELSEWHERE.DAT");
+                 std::filesystem::create_symlink("ELSEWHERE.DAT", b.dir / kAddressTable);
+               },
+               kAddressTable},
         Damage{"an index that is a symbolic link",
                [](Book& b) {
                  b.store.close_all();
