@@ -562,6 +562,15 @@ TEST(Interchange, NoControlByteFromAFileReachesTheTerminal) {
   assert_clean("check err, index expression", built_on.err);
 
   ASSERT_EQ(kdtool("reindex " + dir).status, 0);
+  {
+    // A link number that is not a number, as another writer may leave one,
+    RecordStore store(d.path());
+    store.select(Area::kB);
+    store.open_table(kAddressTable);
+    store.go_to(5);
+    store.replace("COMMON", "\x1b[2J");
+    store.replace("UPDATED", "\x1b[2J\x07");  // and a date that is not one
+  }
   for (const char* format : {"vcard", "csv", "ldif", "abook", "json"}) {
     const test::Outcome exported = kdtool("export " + dir + " --format " + format);
     EXPECT_EQ(exported.status, 0) << format << exported.err;
