@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to the DBF reader as a table file: opening, reading every record
-// one by one and in blocks, compiling and evaluating a key expression over its fields and
-// formatting export lines must end in a Status, never a crash, a hang or a read outside
-// the file's bytes.
+// Feeds arbitrary bytes to the DBF reader as a table file: opening (with its checks of
+// the header, the records' alignment and the records past the header's count), reading
+// every record one by one and in blocks, compiling and evaluating a key expression over
+// its fields, formatting export lines and removing the last record must end in a Status,
+// never a crash, a hang or a read outside the file's bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ void exercise(const std::filesystem::path& path) {
   }
   std::string block(static_cast<std::size_t>(table->count()) * table->record_length(), ' ');
   (void)table->read_block(1, table->count(), block.data());
+  // The discard's removal of the last record copies the others as they are.
+  (void)table->drop_last();
 }
 
 // A folder of this run's own: the store opens tables by name and refuses a name that is a
