@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +128,10 @@ class DbfTable {
                        std::string_view operation, std::uint32_t& count) const;
   Status pack_changes_nothing(std::optional<std::size_t> renumber_field, bool& nothing);
   Status whole_on_disk(bool& whole);
+  // Reads records 1 .. n in large blocks (on a second thread) and hands each to `use`,
+  // which may change its bytes.
+  Status each_block(std::uint32_t n, std::string_view operation,
+                    const std::function<Status(std::span<char>)>& use);
   // Begins a pack or zap: the new file beside, with today's date and no record counted.
   Status begin_replacement(AtomicFile& file, bool past_cache);
   // Ends a pack or zap: the end mark, the count of `kept` records, the commit, the reopen.
