@@ -59,12 +59,13 @@ class DbfTable {
   // Opens and checks a table, for reading and writing: a table that cannot be written
   // (no permission, a read-only file system, a name that is a symbolic link) is a kOpen
   // failure with the cause's error number. With `reading_only` such a table is opened
-  // all the same, for a caller that never changes it: a change then fails the same way. The record
-  // count is the header's, lowered to the complete records the file holds (a short last record is
-  // not a record), or raised over complete records past it that begin with a deletion byte (they
-  // are kept, and the header counts them from the next write on). A table whose first or last
-  // record does not begin with a deletion byte is misaligned: kCorrupt. Every change goes through
-  // `files`.
+  // all the same, for a caller that never changes it: a change then fails the same way.
+  // The record count is the header's, lowered to the complete records the file holds (a
+  // short last record is not a record), or raised over complete records past it that
+  // begin with a deletion byte (they are kept, and the header counts them from the next
+  // write on). A misaligned table is kCorrupt: its first or last record does not begin
+  // with a deletion byte, or a padded header counts records the file does not hold.
+  // Every change goes through `files`.
   [[nodiscard]] static Status open(std::shared_ptr<FileSystem> files,
                                    const std::filesystem::path& path, std::string display,
                                    std::unique_ptr<DbfTable>& out, bool reading_only = false);

@@ -64,9 +64,9 @@ int RealFileSystem::open(const std::filesystem::path& file, FileHandle& out, int
 
 int RealFileSystem::create_beside(const std::filesystem::path& target, std::filesystem::path& temp,
                                   FileHandle& out) {
-  // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + std::string.
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ELOOP;
+  // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + std::string.
   std::string base(".");
   base.append(target.filename().string()).append(kTemporaryMarker);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
