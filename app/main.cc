@@ -10,6 +10,7 @@
 #include "app/store_failure.h"
 #include "platform/record_store/record_store.h"
 #include "platform/terminal/curses_backend.h"
+#include "platform/terminal/printable.h"
 #include "platform/terminal/terminal.h"
 #include "screen/session.h"
 
@@ -57,7 +58,9 @@ int main(int argc, char** /*argv*/) {
     screen->finish_with_line(1, "Thanks For Using Kardolin!", kFarewellAttr);
   } else {
     screen->close();
-    if (!ending.empty()) std::fprintf(stderr, "kardolin: %s\n", ending.c_str());
+    // The whole line, which the top row may have shortened; a file name or a detail from
+    // a file can hold any byte.
+    if (!ending.empty()) std::fprintf(stderr, "kardolin: %s\n", kd::printable_utf8(ending).c_str());
   }
   return status;
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kQuestionColumn = 65;
 constexpr std::string_view kQuestion = "Retry? (Y/N)";
+constexpr std::string_view kPressAKey = "Press a key.";
 
 // Bright white on red: the line must stand out on whatever screen is up.
 constexpr std::uint8_t kLineAttr = 0x4F;
@@ -27,15 +28,14 @@ void show_store_failure(Session& s, const Status& status) {
   const int col = scr.cursor_col();
   const bool visible = scr.cursor_visible();
 
-  std::string line = status.message();
   const bool ask = status.retryable();
-  const std::size_t room = ask ? kQuestionColumn - 1 : kCols;
-  if (line.size() > room) line.resize(room);
+  // A blank column before the question or the prompt.
+  const std::size_t room = (ask ? kQuestionColumn : kCols - kPressAKey.size()) - 1;
   for (int c = 0; c < kCols; ++c) scr.put(0, c, ' ', kLineAttr);
-  scr.put_text(0, 0, line, kLineAttr);
+  scr.put_text(0, 0, status.screen_line(room), kLineAttr);
 
   if (!ask) {
-    scr.put_text(0, kCols - 12, "Press a key.", kLineAttr);
+    scr.put_text(0, kCols - static_cast<int>(kPressAKey.size()), kPressAKey, kLineAttr);
     scr.set_cursor(0, kCols - 1);
     t.inkey(true);
     throw ProgramEnd{status.message()};

@@ -6,7 +6,8 @@ namespace kd {
 
 struct Session;
 
-// The record store's failure handler as the program shows it, on the top screen row:
+// The record store's failure handler as the program shows it, on the top screen row (the
+// short form of Status::screen_line; the program's end carries the whole line):
 //  - a file that can't be opened or created, a table in use, a full disk: the line, and
 //    "Retry? (Y/N)" at column 65, taking only Y or N in either case. Y returns (the store
 //    tries again, with the top row as it was); N ends the program (throws ProgramEnd);

@@ -1,7 +1,10 @@
 #include "data/folder_check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "data/link_number.h"
 #include "data/tables.h"
 #include "platform/record_store/change_mark.h"
+#include "platform/record_store/key_expression.h"
 #include "platform/record_store/ntx_index.h"
 #include "platform/record_store/temporaries.h"
 #include "platform/terminal/cp437.h"
@@ -157,6 +161,10 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
     problem("missing");
     return;
   }
+  std::error_code ec;
+  if (std::filesystem::is_symlink(*path, ec)) {
+    problem("is a symbolic link: read through it, but never written through");
+  }
   std::unique_ptr<NtxIndex> index;
   if (Status st = NtxIndex::open(*path, file_name, index); !st.ok()) {
     problem(st.message());
@@ -176,16 +184,19 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
   const std::uint32_t count = db.reccount();
   const auto expr = db.compile(index->expression());
   const auto key_size = static_cast<std::size_t>(index->key_size());
+  const auto model_size = static_cast<std::size_t>(expr->key_size());
+  // A numeric key may carry one byte more than the field's width (a trailing NUL).
+  if (key_size != model_size && !(numeric && key_size == model_size + 1)) {
+    problem("key size " + std::to_string(key_size) + ", but the table's records give keys of " +
+            std::to_string(model_size));
+    return;
+  }
   std::string keys;
   keys.reserve(key_size * count);
   for (std::uint32_t r = 1; r <= count; ++r) {
     db.go_to(r);
-    const std::string key = db.evaluate(*expr);
-    if (key.size() != key_size) {
-      problem("key size " + std::to_string(key_size) + ", but the table's records give keys of " +
-              std::to_string(key.size()));
-      return;
-    }
+    std::string key = db.evaluate(*expr);
+    key.resize(key_size, '\0');
     keys += key;
   }
   auto record_key = [&](std::uint32_t r) {
@@ -263,6 +274,31 @@ void check_leftovers(RecordStore& store, FolderCheck& out) {
   }
 }
 
+// What keeps the program from opening a table it can read here: a name that is a
+// symbolic link, a file that cannot be written.
+void check_writable(const RecordStore& db, std::string_view file, FolderCheck& out) {
+  const auto path = find_in_folder(db.folder(), file);
+  if (!path) return;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(*path, ec)) {
+    out.problems.push_back(std::string(file) +
+                           ": is a symbolic link: the program will not open it");
+  } else if (::access(path->c_str(), W_OK) != 0) {
+    out.problems.push_back(std::string(file) + ": cannot be written (errno " +
+                           std::to_string(errno) + "): the program will not open it");
+  }
+}
+
+// The header's record count against the records the file holds: records past the count
+// are kept (the next write counts them); a count past the records names records that
+// are not there.
+void check_count(const RecordStore& db, std::string_view file, FolderCheck& out) {
+  if (db.stated_count() == db.reccount()) return;
+  out.problems.push_back(std::string(file) + ": the header counts " +
+                         std::to_string(db.stated_count()) + " records, the file holds " +
+                         std::to_string(db.reccount()));
+}
+
 }  // namespace
 
 FolderCheck check_folder(RecordStore& store) {
@@ -273,9 +309,13 @@ FolderCheck check_folder(RecordStore& store) {
   store.select(Area::kA);
   store.open_table(kKeywordTable);
   out.keyword_entries = store.reccount();
+  check_writable(store, kKeywordTable, out);
+  check_count(store, kKeywordTable, out);
   store.select(Area::kB);
   store.open_table(kAddressTable);
   out.records = store.reccount();
+  check_writable(store, kAddressTable, out);
+  check_count(store, kAddressTable, out);
 
   check_address_records(store, out);
   check_index(store, Area::kB, kFirstNameIndex, {kFirstNameKey}, out);

@@ -9,11 +9,14 @@
 // The check of an address-book folder: both tables and all five index files against
 // each other, as the rebuild that follows a deletion leaves them.
 //
+// - both tables: the program can open them (neither is a symbolic link, both can be
+//   written); the header counts the records the file holds, neither fewer nor more;
 // - the address table: no record marked deleted; COMMON equal to the record number;
 // - each index file: present and readable, built on its expression ("KD_CNAME.NTX" on the
 //   full company key or on "UPPER(COMPANY)"), one entry per record of its table (marked
 //   ones included) carrying that record's key, in ascending order of key bytes and then
-//   record number;
+//   record number; a numeric key is compared as a number, in each form the store reads
+//   (blank- or zero-padded, a trailing NUL and one byte more than the field's width);
 // - the keyword table: exactly the entries the keyword rule gives for the unmarked
 //   address records, in record order;
 // - nothing left by a change or a rebuild that was cut off: no change mark, no store

@@ -64,7 +64,9 @@ void discard_new_entry(Session& s) {
   RecordStore& db = s.store;
   show_deleting_notice(s);
   db.select(Area::kB);
-  compact_and_renumber(db);
+  // Only the record the form appended goes: a record another tool marked stays as it is,
+  // and no other record changes its number, so the index files stay in line.
+  db.remove_last_record();
   db.clear_change_mark();
 }
 

@@ -32,8 +32,9 @@ void rebuild_address_indexes(RecordStore& store, std::string_view company_key);
 // keyword table rebuild.
 void after_add_rebuild(Session& s);
 
-// After a new entry was discarded (it is marked deleted, no index is open on B): the
-// deleting notice, then compact and renumber. No index and no keyword entry changes.
+// After a new entry was discarded (it is marked deleted, the table's last record, no
+// index is open on B): the deleting notice, then that record removed. No other record,
+// index or keyword entry changes.
 void discard_new_entry(Session& s);
 
 // After an entry was marked deleted: compact and renumber, the four address indexes

@@ -78,7 +78,9 @@ void edit_until_answered(Session& s) {
   Terminal& t = s.term;
   RecordStore& store = s.store;
   while (!store.eof()) {
-    for (const NameFormField& f : kNameFormFields) t.get(f.row, f.col, field_get(store, f.name));
+    for (const NameFormField& f : kNameFormFields) {
+      t.get(f.row, f.col, field_get(store, f.name), "", f.room);
+    }
     t.set_colour("N/W");
     show_record_counter(s);
     t.read();

@@ -50,7 +50,9 @@ void edit_until_escape(Session& s) {
   Terminal& t = s.term;
   RecordStore& store = s.store;
   while (!store.eof()) {
-    for (const NameFormField& f : kNameFormFields) t.get(f.row, f.col, field_get(store, f.name));
+    for (const NameFormField& f : kNameFormFields) {
+      t.get(f.row, f.col, field_get(store, f.name), "", f.room);
+    }
     t.set_colour("N/W");
     show_record_counter(s);
     const int k = t.read();

@@ -99,6 +99,9 @@ void export_one(Session& s, ExportFlow& f, const ExportItem& item) {
     t.set_cursor(false);
     t.set_colour("W+/N");
     t.say(13, 19, "Creating The File " + shown);
+    // The copy reads no key, so nothing would show the screen until it ends: the line and
+    // the hidden cursor reach the terminal before it starts.
+    t.present();
 
     store.select(Area::kB);
     store.set_indexes({std::string(kCompanyIndex)});

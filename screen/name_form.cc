@@ -80,7 +80,8 @@ void show_name_values(Session& s) {
     if (is_date) {
       t.say_date(f.row, f.col, date_from_dbf(store.date(f.name)));
     } else {
-      t.say(f.row, f.col, store.field(f.name));
+      const std::string value = store.field(f.name);
+      t.say(f.row, f.col, std::string_view(value).substr(0, static_cast<std::size_t>(f.room)));
     }
   }
 }

@@ -10,23 +10,29 @@ namespace kd {
 
 struct Session;
 
-// Where a field's value stands on the form.
+// Where a field's value stands on the form, and its room: the columns up to the next
+// fixed mark on its row or the frame of its panel. A value of a wider field (another
+// writer's table) is shown within its room only, never over a mark, a caption or a frame.
 struct NameFormField {
   std::string_view name;
   int row;
   int col;
+  int room;
 };
 
 // The 31 fields in the order the cursor visits them on an open form.
 inline constexpr std::array<NameFormField, 31> kNameFormFields = {{
-    {"COMPANY", 3, 17},   {"FIRSTNAME", 4, 17}, {"LASTNAME", 5, 17}, {"ADDRESS1", 6, 17},
-    {"ADDRESS2", 7, 17},  {"CITY", 8, 17},      {"STATE", 9, 17},    {"ZIP1", 10, 17},
-    {"ZIP2", 10, 23},     {"PH1_AREA", 11, 18}, {"PH1_EX", 11, 23},  {"PH1_NO", 11, 27},
-    {"PH1_NOTE", 11, 34}, {"PH2_AREA", 12, 18}, {"PH2_EX", 12, 23},  {"PH2_NO", 12, 27},
-    {"PH2_NOTE", 12, 34}, {"PH3_AREA", 13, 18}, {"PH3_EX", 13, 23},  {"PH3_NO", 13, 27},
-    {"PH3_NOTE", 13, 34}, {"UPDATED", 14, 17},  {"KEY1", 5, 56},     {"KEY2", 6, 56},
-    {"KEY3", 7, 56},      {"KEY4", 8, 56},      {"KEY5", 9, 56},     {"KEY6", 10, 56},
-    {"NOTE1", 17, 15},    {"NOTE2", 18, 15},    {"NOTE3", 19, 15},
+    {"COMPANY", 3, 17, 31},   {"FIRSTNAME", 4, 17, 31}, {"LASTNAME", 5, 17, 31},
+    {"ADDRESS1", 6, 17, 31},  {"ADDRESS2", 7, 17, 31},  {"CITY", 8, 17, 31},
+    {"STATE", 9, 17, 31},     {"ZIP1", 10, 17, 5},      {"ZIP2", 10, 23, 25},
+    {"PH1_AREA", 11, 18, 3},  {"PH1_EX", 11, 23, 3},    {"PH1_NO", 11, 27, 5},
+    {"PH1_NOTE", 11, 34, 14}, {"PH2_AREA", 12, 18, 3},  {"PH2_EX", 12, 23, 3},
+    {"PH2_NO", 12, 27, 5},    {"PH2_NOTE", 12, 34, 14}, {"PH3_AREA", 13, 18, 3},
+    {"PH3_EX", 13, 23, 3},    {"PH3_NO", 13, 27, 5},    {"PH3_NOTE", 13, 34, 14},
+    {"UPDATED", 14, 17, 8},   {"KEY1", 5, 56, 17},      {"KEY2", 6, 56, 17},
+    {"KEY3", 7, 56, 17},      {"KEY4", 8, 56, 17},      {"KEY5", 9, 56, 17},
+    {"KEY6", 10, 56, 17},     {"NOTE1", 17, 15, 51},    {"NOTE2", 18, 15, 51},
+    {"NOTE3", 19, 15, 51},
 }};
 
 // The first footer line (row 21); the second is the same on every form.
@@ -58,8 +64,8 @@ inline constexpr NameFormStyle kNameCardStyle = {"R/W", "B/W", "R/W", kCardEscap
 // footer, in that order. Does not clear the screen; leaves the footer colour in force.
 void draw_name_form(Session& s, const NameFormStyle& style);
 
-// Says every field of the current record at its place, at its full stored width, in the
-// current standard colour; dates by the century setting.
+// Says every field of the current record at its place, at its full stored width within
+// its room, in the current standard colour; dates by the century setting.
 void show_name_values(Session& s);
 
 // The current record number right-aligned in columns 56-62 of row 14 and, from column

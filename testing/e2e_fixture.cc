@@ -16,6 +16,9 @@ const std::filesystem::path kKdtool = KD_KDTOOL;
 
 }  // namespace
 
+const std::filesystem::path& E2eTest::kardolin_program() { return kKardolin; }
+const std::filesystem::path& E2eTest::kdtool_program() { return kKdtool; }
+
 void E2eTest::SetUp() {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_TRUE(std::filesystem::exists(kKardolin)) << kKardolin;

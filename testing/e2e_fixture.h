@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class E2eTest : public ::testing::Test {
   };
   // The address table's entries in record order.
   std::vector<BookEntry> address_entries() const;
+
+  // The programs of this build.
+  static const std::filesystem::path& kardolin_program();
+  static const std::filesystem::path& kdtool_program();
 
   // kardolin started in a new pane, working in the folder.
   std::unique_ptr<TmuxSession> start_kardolin() const;

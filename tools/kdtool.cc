@@ -61,8 +61,10 @@ constexpr std::string_view kReindexHelp =
 constexpr std::string_view kCheckHelp =
     "  check DIR\n"
     "      Verifies both tables and all five indexes against each other and lists what\n"
-    "      is out of line, a change that was cut off (KD_CHNG.MRK) and temporary files\n"
-    "      left behind. Changes nothing; 'kdtool reindex DIR' puts a folder right.\n";
+    "      is out of line: a table's header count, a table that cannot be written,\n"
+    "      files that are symbolic links, a change that was cut off (KD_CHNG.MRK) and\n"
+    "      temporary files left behind. Changes nothing (a read-only folder is read);\n"
+    "      'kdtool reindex DIR' puts a folder right.\n";
 constexpr std::string_view kImportHelp =
     "  import DIR FILE... [--format auto|vcard|csv|ldif|abook] [--dry-run]\n"
     "                     [--skip-duplicates]\n"
@@ -199,6 +201,7 @@ int run_check(const fs::path& dir) {
   }
   kd::RecordStore store(dir);
   throw_on_failure(store);
+  store.set_reading_only(true);  // a check changes nothing, so a read-only folder is checked
   const kd::FolderCheck result = kd::check_folder(store);
   if (result.ok()) {
     std::cout << shown_path(dir) << ": both tables and all five indexes agree (" << result.records

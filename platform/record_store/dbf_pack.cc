@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kPack = "pack";
 constexpr std::string_view kZap = "zap";
+constexpr std::string_view kDropLast = "remove last record";
 // Records are read and written in blocks of about this many bytes.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
@@ -90,18 +91,11 @@ Status DbfTable::pack(std::optional<std::size_t> renumber_field, const RecordVis
   if (!s.ok()) return s;
 
   const std::size_t len = layout_.record_length;
-  const std::size_t per_block = std::max<std::size_t>(1, kBlockBytes / len);
   const FieldInfo* renumber = renumber_field ? &layout_.fields[*renumber_field] : nullptr;
   const std::size_t renumber_at = renumber ? layout_.offsets[*renumber_field] : 0;
   std::string number;
   std::uint32_t done = 0;
-  BlockReader records(fd_.get(), record_offset(1), std::uint64_t{count_} * len, per_block * len,
-                      std::string(kPack), display_);
-  for (;;) {
-    std::span<char> block;
-    s = records.next(block);
-    if (!s.ok()) return s;
-    if (block.empty()) break;
+  s = each_block(count_, kPack, [&](std::span<char> block) {
     // The kept records close up in the block, each renumbered, and go out together.
     char* out = block.data();
     for (char* rec = block.data(); rec < block.data() + block.size(); rec += len) {
@@ -115,10 +109,47 @@ Status DbfTable::pack(std::optional<std::size_t> renumber_field, const RecordVis
       if (kept) kept(done, std::string_view(out, len));
       out += len;
     }
-    s = file.append(std::string_view(block.data(), static_cast<std::size_t>(out - block.data())));
+    return file.append(
+        std::string_view(block.data(), static_cast<std::size_t>(out - block.data())));
+  });
+  if (!s.ok()) return s;
+  return replace_with(file, done, kPack);
+}
+
+Status DbfTable::drop_last() {
+  if (count_ == 0) return Status::Ok();
+  const std::size_t len = layout_.record_length;
+  if (count_ > disk_count_) {
+    // Still held back: it never reached the file.
+    tail_.resize(tail_.size() - len);
+    --count_;
+    put_count(count_);
+    return Status::Ok();
+  }
+  AtomicFile file(*files_, path_, display_, std::string(kDropLast));
+  Status s = begin_replacement(file, true);
+  if (!s.ok()) return s;
+  s = each_block(count_ - 1, kDropLast, [&](std::span<char> block) {
+    return file.append(std::string_view(block.data(), block.size()));
+  });
+  if (!s.ok()) return s;
+  return replace_with(file, count_ - 1, kDropLast);
+}
+
+Status DbfTable::each_block(std::uint32_t n, std::string_view operation,
+                            const std::function<Status(std::span<char>)>& use) {
+  const std::size_t len = layout_.record_length;
+  const std::size_t per_block = std::max<std::size_t>(1, kBlockBytes / len);
+  BlockReader records(fd_.get(), record_offset(1), std::uint64_t{n} * len, per_block * len,
+                      std::string(operation), display_);
+  for (;;) {
+    std::span<char> block;
+    Status s = records.next(block);
+    if (!s.ok()) return s;
+    if (block.empty()) return Status::Ok();
+    s = use(block);
     if (!s.ok()) return s;
   }
-  return replace_with(file, done, kPack);
 }
 
 Status DbfTable::zap() {

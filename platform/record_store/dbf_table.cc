@@ -199,9 +199,10 @@ int DbfTable::field_index(std::string_view name) const {
 }
 
 Status DbfTable::open(std::shared_ptr<FileSystem> files, const std::filesystem::path& path,
-                      std::string display, std::unique_ptr<DbfTable>& out) {
+                      std::string display, std::unique_ptr<DbfTable>& out, bool reading_only) {
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->files_ = std::move(files);
+  t->reading_only_ = reading_only;
   t->path_ = path;
   t->display_ = std::move(display);
   Status s = t->reopen("open table");
@@ -222,6 +223,13 @@ Status DbfTable::reopen(std::string_view operation) {
   if (const int err = files_->open(path_, fd, write_refused); err != 0) {
     return sys_failure(FailKind::kOpen, operation, display_, err);
   }
+  // Every table is written sooner or later (an append, a pack, the header's count): one
+  // that cannot be written is an open failure now, with its cause, not a write failure
+  // after the user has typed an entry.
+  if (write_refused != 0 && !reading_only_) {
+    return sys_failure(FailKind::kOpen, operation, display_, write_refused);
+  }
+  write_refused_ = write_refused;
   std::uint64_t size = 0;
   Status s = file_size(fd.get(), size, operation, display_);
   if (!s.ok()) return s;
@@ -244,12 +252,67 @@ Status DbfTable::reopen(std::string_view operation) {
     s.operation = std::string(operation);
     return s;
   }
-  const std::uint64_t full = (size - layout.header_length) / layout.record_length;
-  count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(layout.header_count, full));
+  std::uint32_t count = 0;
+  s = count_records(fd.get(), size, layout, operation, count);
+  if (!s.ok()) return s;
+  count_ = count;
   disk_count_ = count_;
   header_ = std::move(header);
   layout_ = std::move(layout);
   fd_ = std::move(fd);
+  return Status::Ok();
+}
+
+// The records of an opened file: the header's count, lowered to the complete records the
+// file holds (a short last record is not a record), or raised over the complete records
+// past it that begin with a deletion byte (another writer, or a crash, left them
+// uncounted: they are kept, and the header says so at the next write). Then the table
+// must line up: the first and the last record begin with a deletion byte, and a padded
+// header counts no record the file does not hold, so that a header length that is off
+// never shows fields shifted.
+Status DbfTable::count_records(int fd, std::uint64_t size, const DbfLayout& layout,
+                               std::string_view operation, std::uint32_t& count) const {
+  const std::uint64_t length = layout.record_length;
+  const std::uint64_t full =
+      std::min<std::uint64_t>((size - layout.header_length) / length, 0xFFFFFFFFu);
+  auto deletion_byte = [&](std::uint64_t recno, char& out) {
+    return read_at(fd, &out, 1, layout.header_length + (recno - 1) * length, operation, display_);
+  };
+  count = static_cast<std::uint32_t>(std::min<std::uint64_t>(layout.header_count, full));
+  if (full > count) {
+    // Past the count, the deletion bytes are read a block of records at a time.
+    constexpr std::uint64_t kBlockBytes = 1 << 20;
+    const std::uint64_t per_block = std::max<std::uint64_t>(1, kBlockBytes / length);
+    std::string block;
+    for (bool going = true; going && count < full;) {
+      const std::uint64_t n = std::min(per_block, full - count);
+      block.resize(static_cast<std::size_t>(n * length));
+      Status s = read_at(fd, block.data(), block.size(),
+                         layout.header_length + std::uint64_t{count} * length, operation, display_);
+      if (!s.ok()) return s;
+      for (std::uint64_t i = 0; i < n && going; ++i) {
+        const char mark = block[static_cast<std::size_t>(i * length)];
+        going = mark == ' ' || mark == '*';
+        if (going) ++count;
+      }
+    }
+  }
+  // Bytes between the terminator and the records (a writer's padding) are also where a
+  // header length that is off hides: such a file must hold every record it counts.
+  const std::uint64_t unpadded = kHeaderSize + kDescriptorSize * layout.fields.size() + 1;
+  if (layout.header_length > unpadded && layout.header_count > full) {
+    return failure(FailKind::kCorrupt, operation, display_, "records do not line up");
+  }
+  for (const std::uint64_t recno : {std::uint64_t{1}, std::uint64_t{count}}) {
+    if (count == 0) break;
+    char mark = 0;
+    Status s = deletion_byte(recno, mark);
+    if (!s.ok()) return s;
+    if (mark != ' ' && mark != '*') {
+      return failure(FailKind::kCorrupt, operation, display_,
+                     "record " + std::to_string(recno) + " does not line up");
+    }
+  }
   return Status::Ok();
 }
 
@@ -393,6 +456,8 @@ Status DbfTable::write_tail_by_record(Status refused) {
   return tail_.empty() ? Status::Ok() : refused;
 }
 
+void DbfTable::put_count(std::uint32_t count) { put_u32(header_, 4, count); }
+
 Status DbfTable::write_count(std::uint32_t count) {
   std::string bytes(4, '\0');
   put_u32(bytes, 0, count);
@@ -401,6 +466,7 @@ Status DbfTable::write_count(std::uint32_t count) {
 
 Status DbfTable::write_at(const void* bytes, std::size_t n, std::uint64_t offset,
                           std::string_view operation) {
+  if (write_refused_ != 0) return sys_failure(FailKind::kOpen, operation, display_, write_refused_);
   const int err = files_->write(fd_.get(), bytes, n, offset);
   return err == 0 ? Status::Ok() : sys_failure(FailKind::kWrite, operation, display_, err);
 }

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,12 +56,19 @@ class DbfTable {
   DbfTable(const DbfTable&) = delete;
   DbfTable& operator=(const DbfTable&) = delete;
 
-  // Opens and checks a table. The record count is the header's, lowered to the complete
-  // records the file holds (a short last record is not a record). Every change goes
-  // through `files`.
+  // Opens and checks a table, for reading and writing: a table that cannot be written
+  // (no permission, a read-only file system, a name that is a symbolic link) is a kOpen
+  // failure with the cause's error number. With `reading_only` such a table is opened
+  // all the same, for a caller that never changes it: a change then fails the same way.
+  // The record count is the header's, lowered to the complete records the file holds (a
+  // short last record is not a record), or raised over complete records past it that
+  // begin with a deletion byte (they are kept, and the header counts them from the next
+  // write on). A misaligned table is kCorrupt: its first or last record does not begin
+  // with a deletion byte, or a padded header counts records the file does not hold.
+  // Every change goes through `files`.
   [[nodiscard]] static Status open(std::shared_ptr<FileSystem> files,
                                    const std::filesystem::path& path, std::string display,
-                                   std::unique_ptr<DbfTable>& out);
+                                   std::unique_ptr<DbfTable>& out, bool reading_only = false);
   // Writes a new empty table over `path` (AtomicFile).
   [[nodiscard]] static Status create(FileSystem& files, const std::filesystem::path& path,
                                      std::string_view display,
@@ -73,6 +82,8 @@ class DbfTable {
   int field_index(std::string_view name) const;
   std::size_t record_length() const { return layout_.record_length; }
   std::uint32_t count() const { return count_; }
+  // The record count the header stated when the file was opened.
+  std::uint32_t stated_count() const { return layout_.header_count; }
 
   // Copies record `recno` (1..count) into `out` (record_length bytes).
   [[nodiscard]] Status read(std::uint32_t recno, char* out);
@@ -107,6 +118,10 @@ class DbfTable {
   [[nodiscard]] Status pack(std::optional<std::size_t> renumber_field, const RecordVisitor& kept);
   // Removes every record.
   [[nodiscard]] Status zap();
+  // Removes the last record for good; every other record keeps its place, number and
+  // deletion mark. One still held back is dropped; one on disk goes as a pack's do, the
+  // file replaced whole with the others copied as they are.
+  [[nodiscard]] Status drop_last();
 
  private:
   DbfTable() = default;
@@ -114,18 +129,28 @@ class DbfTable {
     return layout_.header_length + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
   }
   Status reopen(std::string_view operation);
+  Status count_records(int fd, std::uint64_t size, const DbfLayout& layout,
+                       std::string_view operation, std::uint32_t& count) const;
   Status pack_changes_nothing(std::optional<std::size_t> renumber_field, bool& nothing);
   Status whole_on_disk(bool& whole);
+  // Reads records 1 .. n in large blocks (on a second thread) and hands each to `use`,
+  // which may change its bytes.
+  Status each_block(std::uint32_t n, std::string_view operation,
+                    const std::function<Status(std::span<char>)>& use);
   // Begins a pack or zap: the new file beside, with today's date and no record counted.
   Status begin_replacement(AtomicFile& file, bool past_cache);
   // Ends a pack or zap: the end mark, the count of `kept` records, the commit, the reopen.
   Status replace_with(AtomicFile& file, std::uint32_t kept, std::string_view operation);
   Status write_tail_by_record(Status refused);
   Status write_count(std::uint32_t count);
+  // The count in the held header, which the next write of the header stores.
+  void put_count(std::uint32_t count);
   Status write_at(const void* bytes, std::size_t n, std::uint64_t offset,
                   std::string_view operation);
 
   std::shared_ptr<FileSystem> files_;
+  bool reading_only_ = false;
+  int write_refused_ = 0;  // why the file was opened for reading only, when it was
   std::filesystem::path path_;
   std::string display_;
   FileHandle fd_;

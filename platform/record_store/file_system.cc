@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -50,16 +51,22 @@ bool is_store_temporary(std::string_view name) {
 
 int RealFileSystem::open(const std::filesystem::path& file, FileHandle& out, int& write_refused) {
   write_refused = 0;
-  out = FileHandle(::open(file.c_str(), O_RDWR | O_CLOEXEC));
-  if (!out.is_open() && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    write_refused = errno;
-    out = FileHandle(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  out = FileHandle(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (out.is_open()) return 0;
+  const int refused = errno;
+  if (refused != ELOOP && refused != EACCES && refused != EROFS && refused != EPERM) {
+    return refused;
   }
-  return out.is_open() ? 0 : errno;
+  write_refused = refused;
+  out = FileHandle(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (out.is_open()) return 0;
+  return refused == ELOOP ? ELOOP : errno;
 }
 
 int RealFileSystem::create_beside(const std::filesystem::path& target, std::filesystem::path& temp,
                                   FileHandle& out) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ELOOP;
   // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + std::string.
   std::string base(".");
   base.append(target.filename().string()).append(kTemporaryMarker);

@@ -38,12 +38,17 @@ class FileSystem {
 
   // Opens an existing file for reading and writing, or for reading only when writing is
   // refused (no permission, a read-only file system): `write_refused` is then the error
-  // number of the refusal, else 0.
+  // number of the refusal, else 0. A name that is a symbolic link is never opened for
+  // writing: it is read through the link, with `write_refused` ELOOP, and one that leads
+  // nowhere fails with ELOOP. So a link planted in the folder can be read but never lets
+  // a write reach the file it points at.
   virtual int open(const std::filesystem::path& file, FileHandle& out, int& write_refused) = 0;
   // Creates a new, empty file beside `target` under a temporary name of the form above,
   // open for reading and writing, and puts its path in `temp`. The file is created
   // exclusively and no link is followed, so it is always a file the store made; a name
-  // already taken is tried again with another. The descriptor holds the file's lock.
+  // already taken is tried again with another. The descriptor holds the file's lock. A
+  // `target` that is a symbolic link is refused with ELOOP: the store writes no file in a
+  // link's place.
   virtual int create_beside(const std::filesystem::path& target, std::filesystem::path& temp,
                             FileHandle& out) = 0;
   // Writes all `n` bytes at `offset`, going on after short writes and interruptions. May be

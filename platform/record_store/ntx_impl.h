@@ -42,6 +42,9 @@ struct NtxIndex::Impl {
   Status failure(FailKind kind, const char* operation, int err, std::string detail = {}) const;
   // kWrite, or kDiskFull when the disk is full.
   Status write_failure(const char* operation, int err) const;
+  // A change to a file that was opened for reading only (no permission, a read-only file
+  // system, a name that is a symbolic link): kOpen, with the refusal's error number.
+  Status refused_write(const char* operation) const;
 
   // The page at `off`, checked as a page at `depth` (a leaf at height - 1).
   Status fetch(std::uint32_t off, int depth, const char* operation, ntx::PageRef& out) const;

@@ -119,6 +119,10 @@ Status NtxIndex::Impl::write_failure(const char* operation, int err) const {
   return sys_failure(FailKind::kWrite, operation, display_name, err);
 }
 
+Status NtxIndex::Impl::refused_write(const char* operation) const {
+  return sys_failure(FailKind::kOpen, operation, display_name, file.write_errno());
+}
+
 const char* NtxIndex::Impl::bad_page_offset(std::uint32_t off) const {
   if (off % kPageSize != 0) return "is not on a page boundary";
   if (off == 0) return "is the header page";

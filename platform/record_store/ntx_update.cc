@@ -120,7 +120,7 @@ Status check_entry(const NtxIndex::Impl& m, const NtxEntry& e) {
                          std::to_string(m.layout.key_size) + "-byte keys");
   }
   if (e.recno == 0) return m.failure(FailKind::kExpression, kUpdate, 0, "record number 0");
-  if (!m.file.writable()) return m.failure(FailKind::kWrite, kUpdate, m.file.write_errno());
+  if (!m.file.writable()) return m.refused_write(kUpdate);
   return Status::Ok();
 }
 
@@ -334,7 +334,7 @@ Status NtxIndex::remove(const NtxEntry& e) {
 Status NtxIndex::clear() {
   Impl& m = *impl_;
   constexpr const char* kClear = "clear index";
-  if (!m.file.writable()) return m.failure(FailKind::kWrite, kClear, m.file.write_errno());
+  if (!m.file.writable()) return m.refused_write(kClear);
   const std::vector<std::uint32_t> none;
   const ntx::BuildOrder order =
       ntx::sort_for_build(std::string_view(), m.layout.key_size, none, false);

@@ -38,6 +38,7 @@ struct RecordStore::Impl {
   FailureHandler handler = [](const Status& s) { throw StoreError{s}; };
   FolderLock lock;
   bool hide_deleted = false;
+  bool reading_only = false;
   std::array<WorkArea, 2> areas{WorkArea(hide_deleted), WorkArea(hide_deleted)};
   Area current = Area::kA;
   std::unique_ptr<ChangeMark> mark;  // on file_system, in folder
@@ -102,7 +103,8 @@ struct RecordStore::Impl {
     s = take_folder("open table", file);
     if (!s.ok()) return s;
     std::unique_ptr<DbfTable> table;
-    s = DbfTable::open(file_system, resolve_file(folder, file), std::string(file), table);
+    s = DbfTable::open(file_system, resolve_file(folder, file), std::string(file), table,
+                       reading_only);
     if (!s.ok()) return s;
     a.table = std::move(table);
     return a.go_top();
@@ -212,6 +214,29 @@ struct RecordStore::Impl {
     return a.go_top();
   }
 
+  // The last record leaves the open indexes, then the table; the area ends at the
+  // end-of-file position. Tried again after a failure, it removes what is left to remove.
+  Status remove_last(WorkArea& a) {
+    Status s = a.commit();
+    if (!s.ok()) return s;
+    const std::uint32_t last = a.table->count();
+    if (last == 0) return Status::Ok();
+    std::string record(a.table->record_length(), ' ');
+    s = a.table->read(last, record.data());
+    if (!s.ok()) return s;
+    std::string key;
+    for (OpenIndex& ix : a.indexes) {
+      WorkArea::index_key(ix, record, key);
+      s = ix.ntx->remove({key, last});
+      if (!s.ok()) return with_file(s, ix.name);
+    }
+    s = a.table->drop_last();
+    if (!s.ok()) return s;
+    a.table_replaced();
+    a.set_eof();
+    return Status::Ok();
+  }
+
   Status zap(WorkArea& a) {
     a.drop_change();
     Status s = a.table->zap();
@@ -311,6 +336,7 @@ void RecordStore::set_failure_handler(FailureHandler handler) {
 }
 
 void RecordStore::set_remove_stale_temporaries(bool on) { impl_->remove_stale = on; }
+void RecordStore::set_reading_only(bool on) { impl_->reading_only = on; }
 
 void RecordStore::set_hide_deleted(bool on) { impl_->hide_deleted = on; }
 bool RecordStore::hide_deleted() const { return impl_->hide_deleted; }
@@ -576,6 +602,18 @@ void RecordStore::pack(const PackOptions& options) {
     if (!s.ok()) return s;
     return impl_->pack(impl_->area(), renumber, options);
   });
+}
+
+void RecordStore::remove_last_record() {
+  impl_->run_on_table("remove last record", [&](WorkArea& a) {
+    Status s = impl_->mark_change();
+    return s.ok() ? impl_->remove_last(a) : s;
+  });
+}
+
+std::uint32_t RecordStore::stated_count() const {
+  const WorkArea& a = impl_->area();
+  return a.table ? a.table->stated_count() : 0;
 }
 
 void RecordStore::zap() {

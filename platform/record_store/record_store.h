@@ -88,6 +88,11 @@ class RecordStore {
   // (temporaries.h); on unless a caller that must change nothing turns it off first.
   void set_remove_stale_temporaries(bool on);
 
+  // For a caller that only reads (kdtool's check, find and export): tables opened while
+  // it is on open even when they cannot be written (a read-only folder, a name that is a
+  // symbolic link), and a change to one fails as an open failure would.
+  void set_reading_only(bool on);
+
   // While on, go top, go bottom, skip and seek pass over records marked deleted.
   void set_hide_deleted(bool on);
   bool hide_deleted() const;
@@ -95,7 +100,10 @@ class RecordStore {
   // --- work areas and tables
   void select(Area area);
   Area selected() const;
-  // Closes what the area held and opens the table without indexes; goes top.
+  // Closes what the area held and opens the table without indexes; goes top. The table
+  // is opened for reading and writing: one that cannot be written, or whose name is a
+  // symbolic link, is an open failure. Complete records past the header's count are
+  // counted in; a table whose records do not begin where its header says is refused.
   void open_table(std::string_view file);
   // Creates an empty table with these fields (replacing any file of that name).
   void create_table(std::string_view file, const std::vector<FieldInfo>& fields);
@@ -146,6 +154,10 @@ class RecordStore {
   bool found() const;
   std::uint32_t recno() const;
   std::uint32_t reccount() const;
+  // The record count the current table's header stated when it was opened. It differs
+  // from reccount() in a file that another program or a crash left with records the
+  // header does not count, or with fewer records than it counts (see open_table).
+  std::uint32_t stated_count() const;
 
   // --- fields of the current record (blank at the end-of-file position)
   // The stored bytes of a field, at its full width.
@@ -186,6 +198,10 @@ class RecordStore {
   void pack(const PackOptions& options = {});
   // Removes every record; open indexes become empty.
   void zap();
+  // Removes the table's last record for good (the one an append just added), and its
+  // entries from the open indexes: every other record keeps its number, its place in the
+  // indexes and its deletion mark. Ends at the end-of-file position.
+  void remove_last_record();
   // Writes pending changes of both areas to disk (and syncs them).
   void flush();
 

@@ -23,7 +23,10 @@ Status with_file(Status s, std::string_view file) {
 Status sys_failure(FailKind fallback, std::string_view operation, std::string_view file, int err,
                    std::string_view detail) {
   const bool full = err == ENOSPC || err == EDQUOT;
-  Status s = failure(full ? FailKind::kDiskFull : fallback, operation, file, detail);
+  // The store opens no file for writing through a symbolic link, nor writes one in a
+  // link's place (file_system.h): ELOOP always means that.
+  const std::string_view why = detail.empty() && err == ELOOP ? "is a symbolic link" : detail;
+  Status s = failure(full ? FailKind::kDiskFull : fallback, operation, file, why);
   s.sys_errno = err;
   return s;
 }
@@ -68,31 +71,70 @@ bool Status::retryable() const {
   }
 }
 
-// "<operation>: <kind> <file> errno <n>: <detail>", at most 64 characters so that the
-// program's "Retry? (Y/N)" still fits at column 65 of the top row. The detail comes last
-// because it is the part that may be cut.
-std::string Status::message() const {
-  constexpr std::size_t kMaxLength = 64;
-  std::string line = operation.empty() ? std::string("store") : operation;
+namespace {
+
+// "<operation>: <kind> <file> errno <n>": the facts every line keeps.
+std::string facts_of(const Status& s) {
+  std::string line = s.operation.empty() ? std::string("store") : s.operation;
   line += ": ";
-  line += kind_name(kind);
-  if (!file.empty()) {
+  line += kind_name(s.kind);
+  if (!s.file.empty()) {
     line += ' ';
-    line += file;
+    line += s.file;
   }
-  if (sys_errno != 0) {
+  if (s.sys_errno != 0) {
     line += " errno ";
-    line += std::to_string(sys_errno);
+    line += std::to_string(s.sys_errno);
   }
+  return line;
+}
+
+constexpr std::string_view kCut = "...";
+
+}  // namespace
+
+std::string Status::message() const {
+  std::string line = facts_of(*this);
   if (!detail.empty()) {
     line += ": ";
     line += detail;
+  }
+  return line;
+}
+
+std::string Status::screen_line(std::size_t room) const {
+  std::string line = facts_of(*this);
+  if (line.size() > room) {
+    // Only a long file name makes the facts too long: its end is the part that tells.
+    const std::size_t over = line.size() - room + kCut.size();
+    const std::size_t at = line.find(file);
+    if (!file.empty() && at != std::string::npos && file.size() > over) {
+      line.replace(at, over, kCut);
+    }
+    if (line.size() > room) line.resize(room);
+  } else if (!detail.empty()) {
+    const std::size_t left = room - line.size();
+    if (detail.size() + 2 <= left) {
+      line += ": ";
+      line += detail;
+    } else {
+      // The longest run of whole words that fits with the cut mark after it.
+      std::size_t end = 0;
+      for (std::size_t i = 1; i <= detail.size(); ++i) {
+        const bool word_ends = i == detail.size() || detail[i] == ' ';
+        if (word_ends && detail[i - 1] != ' ' && i + 2 + kCut.size() <= left) end = i;
+      }
+      if (end > 0) {
+        line += ": ";
+        line.append(detail, 0, end);
+        line += kCut;
+      }
+    }
   }
   for (char& c : line) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) c = ' ';  // a file name is data: no control byte reaches the screen
   }
-  if (line.size() > kMaxLength) line.resize(kMaxLength);
   return line;
 }
 

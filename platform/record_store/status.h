@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,14 @@ struct [[nodiscard]] Status {
   // The kinds that can be tried again after the user has done something: the file
   // opens, space is freed, the other program ends.
   bool retryable() const;
-  // One line for the top screen row or standard error, without "Retry? (Y/N)".
+  // The whole line, "<operation>: <kind> <file> errno <n>: <detail>", its bytes as they
+  // are: a file name or a detail may hold any byte, so whoever prints it escapes it.
   std::string message() const;
+  // The line within `room` columns, for the top screen row: the operation, the kind, the
+  // file and the error number whole; the detail cut back to the end of a word, with
+  // "..." where it was cut, or left out when not one word of it fits. Never cut inside a
+  // word. Control bytes become blanks.
+  std::string screen_line(std::size_t room) const;
 };
 
 const char* kind_name(FailKind kind);
@@ -46,6 +53,7 @@ Status with_file(Status s, std::string_view file);
 // A failure of the operating system with error number `err`: the store's one mapping of
 // error numbers to kinds. ENOSPC and EDQUOT are kDiskFull; every other number is
 // `fallback`, the kind the failing step stands for (kOpen, kCreate, kRead, kWrite).
+// ELOOP, without a detail of the caller's, says "is a symbolic link".
 Status sys_failure(FailKind fallback, std::string_view operation, std::string_view file, int err,
                    std::string_view detail = {});
 

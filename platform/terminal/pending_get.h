@@ -25,6 +25,10 @@ struct Terminal::PendingGet {
   Rule rule = Rule::kAny;
   bool century = false;  // the date form in which a date GET was shown and is read back
   GetEditor editor;
+  // The columns the GET is shown in: its width, or fewer for a value wider than its room
+  // on the screen; `first` is the position of the text shown in the first of them.
+  std::size_t room = 0;
+  std::size_t first = 0;
 };
 
 }  // namespace kd

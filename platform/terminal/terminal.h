@@ -98,8 +98,12 @@ class Terminal {
   // --- forms
   // Adds a pending GET and shows its value at once in the unselected colour. Pictures:
   // "" (the target's width), a run of "X" (that many positions, any character) or "Y"
-  // (one position, Y or N in either case, stored upper case).
-  void get(int row, int col, std::unique_ptr<GetTarget> target, std::string_view picture = "");
+  // (one position, Y or N in either case, stored upper case). A `room` (columns) narrower
+  // than the GET shows it in that many columns only: while it is edited it scrolls inside
+  // them to keep the cursor in sight, and otherwise shows its beginning. Every position
+  // stays editable, and one the user does not edit keeps its byte.
+  void get(int row, int col, std::unique_ptr<GetTarget> target, std::string_view picture = "",
+           int room = 0);
   // Says the text at (row, col) and adds a GET that starts one column right of it.
   void say_get(int row, int col, std::string_view text, std::unique_ptr<GetTarget> target,
                std::string_view picture = "");
@@ -146,6 +150,7 @@ class Terminal {
   bool run_due_ticks();
   std::chrono::steady_clock::time_point next_tick_time() const;
   void show_get(const PendingGet& g, std::uint8_t attr);
+  void follow_cursor(PendingGet& g);
   // Ends editing `g` by a key that leaves it: stores a change; false (and the cursor back
   // on its first position) when it holds a date that is not valid.
   bool settle(PendingGet& g, std::string_view entry);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -46,9 +47,10 @@ char accepted(Rule rule, int k) {
 
 }  // namespace
 
-void Terminal::get(int row, int col, std::unique_ptr<GetTarget> target, std::string_view picture) {
+void Terminal::get(int row, int col, std::unique_ptr<GetTarget> target, std::string_view picture,
+                   int room) {
   if (!target) throw std::invalid_argument("get: no target");
-  PendingGet g{row, col, nullptr, Rule::kAny, century_, GetEditor("")};
+  PendingGet g{row, col, nullptr, Rule::kAny, century_, GetEditor(""), 0, 0};
   if (target->kind() == GetTarget::Kind::kDate) {
     g.rule = Rule::kDate;
     g.editor = GetEditor(shown_date(target->date(), century_), {2, 5});
@@ -67,8 +69,10 @@ void Terminal::get(int row, int col, std::unique_ptr<GetTarget> target, std::str
     g.editor = GetEditor(fit(target->text(), width));
   }
   g.target = std::move(target);
+  g.room = g.editor.text().size();
+  if (room > 0) g.room = std::min(g.room, static_cast<std::size_t>(room));
   show_get(g, colours_.unselected);
-  screen_.set_cursor(row, col + static_cast<int>(g.editor.text().size()));
+  screen_.set_cursor(row, col + static_cast<int>(g.room));
   gets_.push_back(std::move(g));
 }
 
@@ -81,7 +85,14 @@ void Terminal::say_get(int row, int col, std::string_view text, std::unique_ptr<
 void Terminal::clear_gets() { gets_.clear(); }
 
 void Terminal::show_get(const PendingGet& g, std::uint8_t attr) {
-  screen_.put_text(g.row, g.col, g.editor.text(), attr);
+  screen_.put_text(g.row, g.col, std::string_view(g.editor.text()).substr(g.first, g.room), attr);
+}
+
+// Scrolls the GET's shown part so that the cursor's position is in it.
+void Terminal::follow_cursor(PendingGet& g) {
+  const auto at = static_cast<std::size_t>(g.editor.column());
+  if (at < g.first) g.first = at;
+  if (g.room > 0 && at >= g.first + g.room) g.first = at - g.room + 1;
 }
 
 bool Terminal::settle(PendingGet& g, std::string_view entry) {
@@ -129,15 +140,20 @@ int Terminal::read() {
     entry = gets_[cur].editor.text();
     gets_[cur].editor.home();
   };
+  // The GET the cursor leaves shows its beginning again.
+  auto leave = [&](PendingGet& g) {
+    g.first = 0;
+    show_get(g, colours_.unselected);
+  };
   // Leaves the current GET for GET `i`; false when the current GET keeps the cursor.
   auto move_to = [&](std::size_t i) {
     if (!settle(gets_[cur], entry)) return false;
-    show_get(gets_[cur], colours_.unselected);
+    leave(gets_[cur]);
     enter(i);
     return true;
   };
   auto finish = [&](int k) {
-    show_get(gets_[cur], colours_.unselected);
+    leave(gets_[cur]);
     gets_.clear();
     last_key_ = k;
     return k;
@@ -147,8 +163,9 @@ int Terminal::read() {
   enter(0);
   for (;;) {
     PendingGet& g = gets_[cur];
+    follow_cursor(g);
     show_get(g, colours_.enhanced);
-    screen_.set_cursor(g.row, g.col + g.editor.column());
+    screen_.set_cursor(g.row, g.col + g.editor.column() - static_cast<int>(g.first));
     int k = key::kNone;
     try {
       k = wait_for_key();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -60,7 +61,7 @@ inline void append_people(RecordStore& db, const std::vector<Person>& people, do
     db.replace("COMPANY", p.company);
     db.replace("FIRSTNAME", p.first);
     db.replace("LASTNAME", p.last);
-    for (int n = 0; n < 6; ++n) db.replace("KEY" + std::to_string(n + 1), p.keys[n]);
+    for (std::size_t n = 0; n < 6; ++n) db.replace("KEY" + std::to_string(n + 1), p.keys[n]);
     db.replace("COMMON", common == 0 ? static_cast<double>(db.recno()) : common);
   }
 }
@@ -130,7 +131,8 @@ class Book {
                trimmed(store.field("FIRSTNAME")),
                trimmed(store.field("LASTNAME")),
                {}};
-      for (int n = 0; n < 6; ++n) p.keys[n] = trimmed(store.field("KEY" + std::to_string(n + 1)));
+      for (std::size_t n = 0; n < 6; ++n)
+        p.keys[n] = trimmed(store.field("KEY" + std::to_string(n + 1)));
       out.push_back(p);
     }
     store.select(was);

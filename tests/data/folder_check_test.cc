@@ -11,6 +11,7 @@
 
 #include "data/rebuild.h"
 #include "data/tables.h"
+#include "platform/record_store/ntx_index.h"
 #include "testing/case_names.h"
 #include "tests/data/book.h"
 
@@ -64,6 +65,42 @@ TEST(FolderCheck, OnAnEmptyBookInLine) {
   EXPECT_TRUE(c.ok()) << all(c);
 }
 
+// The link number index as other writers leave it: zero-padded, or with a trailing NUL
+// and a key size of 8 for the 7-digit field. The program seeks numbers in all of them,
+// so the check accepts them all.
+TEST(FolderCheck, AcceptsEveryNumericIndexFormTheProgramReads) {
+  struct Form {
+    const char* what;
+    int key_size;
+    std::function<std::string(std::uint32_t)> key;
+  };
+  auto spaced = [](std::uint32_t n) {
+    std::string digits = std::to_string(n);
+    return std::string(7 - digits.size(), ' ') + digits;
+  };
+  auto zeroed = [](std::uint32_t n) {
+    std::string digits = std::to_string(n);
+    return std::string(7 - digits.size(), '0') + digits;
+  };
+  const std::vector<Form> forms = {
+      {"blank-padded", 7, spaced},
+      {"zero-padded", 7, zeroed},
+      {"blank-padded with a NUL", 8, [&](std::uint32_t n) { return spaced(n) + '\0'; }},
+      {"zero-padded with a NUL", 8, [&](std::uint32_t n) { return zeroed(n) + '\0'; }},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.what);
+    Book b(kPeople);
+    after_delete_rebuild(b.session);
+    b.store.close_all();
+    std::vector<NtxEntry> entries;
+    for (std::uint32_t r = 1; r <= kPeople.size(); ++r) entries.push_back({f.key(r), r});
+    ASSERT_TRUE(NtxIndex::build(b.dir / kLinkIndex, kLinkKey, f.key_size, 0, entries).ok());
+    const FolderCheck c = check_folder(b.store);
+    EXPECT_TRUE(c.ok()) << all(c);
+  }
+}
+
 struct Damage {
   const char* what;
   std::function<void(Book&)> apply;
@@ -81,6 +118,7 @@ TEST_P(FolderCheckFinds, TheFileOutOfLine) {
   d.apply(b);
   b.store.close_all();
 
+  b.store.set_reading_only(true);  // as kdtool checks: a table it cannot write is read
   const FolderCheck c = check_folder(b.store);
   EXPECT_TRUE(names(c, d.file)) << d.what << "\n" << all(c);
 }
@@ -95,6 +133,14 @@ void in_b(Book& b, std::uint32_t recno, std::string_view field, std::string_view
 void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// The table's header states `count` records, whatever the file holds.
+void stated_count(Book& b, std::string_view table, unsigned char count) {
+  b.store.close_all();
+  std::fstream f(b.dir / table, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(4);
+  f.put(static_cast<char>(count));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,6 +185,26 @@ INSTANTIATE_TEST_SUITE_P(
                  b.store.replace("NAME", "Smith, John");
                },
                kKeywordTable},
+        Damage{"a header counting fewer records than the address table holds",
+               [](Book& b) { stated_count(b, kAddressTable, 2); }, kAddressTable},
+        Damage{"a header counting more records than the address table holds",
+               [](Book& b) { stated_count(b, kAddressTable, 9); }, kAddressTable},
+        Damage{"a header counting fewer keyword entries than the table holds",
+               [](Book& b) { stated_count(b, kKeywordTable, 0); }, kKeywordTable},
+        Damage{"the address table a symbolic link",
+               [](Book& b) {
+                 b.store.close_all();
+                 std::filesystem::rename(b.dir / kAddressTable, b.dir / "ELSEWHERE.DAT");
+                 std::filesystem::create_symlink("ELSEWHERE.DAT", b.dir / kAddressTable);
+               },
+               kAddressTable},
+        Damage{"an index that is a symbolic link",
+               [](Book& b) {
+                 b.store.close_all();
+                 std::filesystem::rename(b.dir / kLastNameIndex, b.dir / "ELSEWHERE.NTX");
+                 std::filesystem::create_symlink("ELSEWHERE.NTX", b.dir / kLastNameIndex);
+               },
+               kLastNameIndex},
         Damage{"the keyword table emptied without its index",
                [](Book& b) {
                  b.store.select(Area::kA);

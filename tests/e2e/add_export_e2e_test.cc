@@ -2,6 +2,7 @@
 // look-up, then exporting the whole table as delimited text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "testing/e2e_fixture.h"
@@ -82,6 +83,41 @@ TEST_F(AddExportE2eTest, NewNameIsFoundByLookUpAndWrittenByTheExport) {
   const std::size_t end = text.find("\r\n", line + 2);
   // The last field, COMMON, as plain digits: the new entry is record 31.
   EXPECT_EQ(text.substr(end - 3, 3), ",31");
+}
+
+// The copy of a large book reads no key: the line that says the file is being made, and
+// the hidden cursor, must reach the terminal before it starts, not after it ends.
+TEST_F(AddExportE2eTest, ALargeExportShowsItsCreatingLineWithoutACursorDuringTheCopy) {
+  ASSERT_NO_FATAL_FAILURE(write_sample_book(100000, 5));
+  auto session = start_at_main_menu();
+  ASSERT_FALSE(HasFailure());
+  testing::TmuxSession& t = *session;
+  t.send_keys({"5"});
+  ASSERT_TRUE(t.wait_for_text("EXPORT DATA FOR...")) << t.dump();
+  t.send_keys({"3"});
+  ASSERT_TRUE(t.wait_for_text("File You Want To Create ------->")) << t.dump();
+  t.send_text("big");
+  t.send_keys({"Enter"});
+  // The cursor's state and the screen in one tmux command, so that both are of one moment.
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (seen.empty() && std::chrono::steady_clock::now() < deadline) {
+    const std::string moment =
+        t.tmux({"display-message", "-p", "#{cursor_flag}", ";", "capture-pane", "-p"});
+    if (moment.find("Creating The File BIG.TXT") != std::string::npos) seen = moment;
+    ASSERT_EQ(moment.find("Successfully Created"), std::string::npos)
+        << "the copy ended before its screen was seen";
+  }
+  ASSERT_FALSE(seen.empty()) << t.dump();
+  EXPECT_TRUE(seen.starts_with("0\n")) << "the cursor is shown during the copy\n" << seen;
+  ASSERT_TRUE(t.wait_for_text("BIG.TXT Successfully Created In The Kardolin Directory.",
+                              std::chrono::seconds(60)))
+      << t.dump();
+  t.send_keys({"x"});
+  ASSERT_TRUE(t.wait_for_text("EXPORT DATA FOR...")) << t.dump();
+  t.send_keys({"Escape"});
+  ASSERT_TRUE(t.wait_for_text("Kardolin Address Manager")) << t.dump();
+  ASSERT_NO_FATAL_FAILURE(quit(t));
 }
 
 }  // namespace

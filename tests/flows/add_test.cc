@@ -192,9 +192,10 @@ TEST_P(AddAnswerTest, OlderRecordReachedByPgUpKeepsItsChanges) {
   EXPECT_EQ(field_of(12, "LASTNAME"), "Older12");
   if (GetParam() == 'N') {
     EXPECT_EQ(store.reccount(), 12u);
+    // Only the new record went: the others keep their numbers as they were.
     for (std::uint32_t r = 1; r <= 12; ++r) {
       store.go_to(r);
-      EXPECT_EQ(store.number("COMMON"), r);
+      EXPECT_EQ(store.number("COMMON"), r == 12 ? 20 : r);
     }
     // Neither the indexes nor the keyword table were touched.
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -175,12 +175,19 @@ TEST_F(ExportTest, NameScreenCreatingLineAndSuccessMessage) {
     EXPECT_EQ(t.cursor_col(), 51);
   });
   t.type("Addr").keys({key::kEnter});
+  // What the terminal shows as the copy starts: the copy reads no key, so a line left in
+  // the buffer would not be seen until it ends.
   std::string creating;
+  bool cursor_shown = true;
   store_files->watch(testing::FaultFs::Call::kCreate, [&] {
-    if (creating.empty()) creating = t.row(13, 19, 49);
+    if (!creating.empty()) return;
+    const ScreenBuffer& shown = t.display().last();
+    for (int c = 19; c <= 49; ++c) creating += static_cast<char>(shown.at(13, c).ch);
+    cursor_shown = shown.cursor_visible();
   });
   t.check([&] {
     EXPECT_EQ(creating, "Creating The File ADDR.TXT     ");
+    EXPECT_FALSE(cursor_shown);
     EXPECT_EQ(t.row(13, 19, 66), "                                                ");
     EXPECT_EQ(t.row(14, 11, 69), "ADDR.TXT Successfully Created In The Kardolin Directory.   ");
     EXPECT_TRUE(t.coloured(14, 11, 14, 11, {{kSuccess, 'g'}}, {"g"}));

@@ -1,12 +1,15 @@
-// Feeds arbitrary bytes to the DBF reader as a table file: opening, reading every record
-// one by one and in blocks, compiling and evaluating a key expression over its fields and
-// formatting export lines must end in a Status, never a crash, a hang or a read outside
-// the file's bytes.
-#include <sys/mman.h>
+// Feeds arbitrary bytes to the DBF reader as a table file: opening (with its checks of
+// the header, the records' alignment and the records past the header's count), reading
+// every record one by one and in blocks, compiling and evaluating a key expression over
+// its fields, formatting export lines and removing the last record must end in a Status,
+// never a crash, a hang or a read outside the file's bytes.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,14 +51,30 @@ void exercise(const std::filesystem::path& path) {
   }
   std::string block(static_cast<std::size_t>(table->count()) * table->record_length(), ' ');
   (void)table->read_block(1, table->count(), block.data());
+  // The discard's removal of the last record copies the others as they are.
+  (void)table->drop_last();
+}
+
+// A folder of this run's own: the store opens tables by name and refuses a name that is a
+// link (as /proc/self/fd/N is).
+const std::filesystem::path& fuzz_folder() {
+  static const std::filesystem::path folder = [] {
+    std::string dir = (std::filesystem::temp_directory_path() / "fuzz_dbf.XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) std::abort();
+    return std::filesystem::path(dir);
+  }();
+  return folder;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kd::FileHandle fd(memfd_create("fuzz_dbf", MFD_CLOEXEC));
-  if (!fd.is_open()) return 0;
-  if (kd::RealFileSystem().write(fd.get(), data, size, 0) != 0) return 0;
-  exercise("/proc/self/fd/" + std::to_string(fd.get()));
+  const std::filesystem::path path = fuzz_folder() / "FUZZ.DBF";
+  {
+    kd::FileHandle fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.is_open()) return 0;
+    if (kd::RealFileSystem().write(fd.get(), data, size, 0) != 0) return 0;
+  }
+  exercise(path);
   return 0;
 }

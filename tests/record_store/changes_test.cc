@@ -142,6 +142,35 @@ TEST_F(ChangesTest, PackWithoutIndexEndsOnTheFirstRecord) {
   EXPECT_FALSE(store_.eof());
 }
 
+// The record an append just added goes, whether it is still held back or on disk; the
+// marked records 2 and 3 stay, and the open index loses only its entry.
+TEST_F(ChangesTest, RemoveLastRecordTakesOnlyTheLastOne) {
+  for (const bool on_disk : {false, true}) {
+    SCOPED_TRACE(on_disk ? "on disk" : "held back");
+    store_.append_blank();
+    store_.replace("NAME", "aaa");
+    if (on_disk) store_.flush();
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{7, 2, 5, 4, 3, 1, 6}));
+    store_.go_to(7);
+    store_.mark_deleted();
+    store_.remove_last_record();
+    EXPECT_TRUE(store_.eof());
+    EXPECT_EQ(store_.reccount(), 6u);
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{2, 5, 4, 3, 1, 6}));
+    store_.close_all();
+    store_.open_table("T.DBF");
+    EXPECT_EQ(store_.stated_count(), 6u);
+    EXPECT_EQ(
+        test::column(store_, "NAME"),
+        (std::vector<std::string>{"delta ", "Alpha ", "charly", "bravo ", "alpha ", "echo  "}));
+    std::vector<bool> marked;
+    for (store_.go_top(); !store_.eof(); store_.skip()) marked.push_back(store_.deleted());
+    EXPECT_EQ(marked, (std::vector<bool>{false, true, true, false, false, false}));
+    EXPECT_EQ(test::read_bytes(dir_ / "T.DBF").size(), 32u + 3 * 32 + 1 + 6 * 15 + 1);
+    store_.set_indexes({"T.NTX"});
+  }
+}
+
 TEST_F(ChangesTest, ZapEmptiesTableAndIndexes) {
   store_.zap();
   EXPECT_EQ(store_.reccount(), 0u);

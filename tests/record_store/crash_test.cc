@@ -297,6 +297,30 @@ std::vector<Operation> CrashCase::operations() {
            EXPECT_EQ(out, t.old_["OUT.TXT"]);
          }
        }},
+      {"RemoveLastRecord",
+       [](RecordStore& store) {
+         store.open_table("T.DBF");
+         store.remove_last_record();
+       },
+       // The other records keep their numbers and marks; the index is not touched.
+       [](CrashTest& t, const testing::FaultRun& run) {
+         {
+           RecordStore store(t.dir_.path());
+           store.open_table("T.DBF");
+           const std::uint32_t count = store.reccount();
+           ASSERT_TRUE(count == kRecords || count == kRecords - 1) << count;
+           if (count == kRecords) {
+             EXPECT_TRUE(run.tripped);
+             EXPECT_EQ(test::read_bytes(t.dir_ / "T.DBF"), t.old_["T.DBF"]);
+           }
+           for (std::uint32_t r = 1; r <= count; ++r) {
+             store.go_to(r);
+             ASSERT_EQ(store.field("NAME"), name_of(r)) << r;
+             ASSERT_EQ(store.deleted(), r % 3 == 0) << r;
+           }
+         }
+         EXPECT_EQ(test::read_bytes(t.dir_ / "T.NTX"), t.old_["T.NTX"]);
+       }},
       {"AppendThenFlush",
        [](RecordStore& store) {
          store.open_table("T.DBF");

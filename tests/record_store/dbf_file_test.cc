@@ -163,26 +163,32 @@ TEST(DbfFile, FileNamesMatchWithoutRegardToCase) {
   EXPECT_FALSE(std::filesystem::exists(dir / "KD_DATA.DAT"));
 }
 
-// How the count and the file length are reconciled.
+// How the count and the file length are reconciled: a short last record is not a
+// record; complete records past the count are kept, up to the first that does not begin
+// with a deletion byte.
 TEST(DbfFile, CountReconciledWithFileLength) {
   const std::vector<RawField> fields = {{"A", 'C', 3}};
-  const std::vector<std::string> rows = {" one", " two", " six"};
+  const std::vector<std::string> rows = {" one", " two", "*six"};
   struct Case {
     const char* what;
     std::string bytes;
     std::uint32_t count;
   };
+  auto counting = [&](std::uint32_t stated, std::string after = {}) {
+    std::string b = test::raw_dbf(fields, rows);
+    b[4] = static_cast<char>(stated);
+    return b + after;
+  };
   std::string cut_mid_record = test::raw_dbf(fields, rows, 0x03, 0, false);
   cut_mid_record.resize(cut_mid_record.size() - 2);
-  std::string count_beyond = test::raw_dbf(fields, rows);
-  count_beyond[4] = 9;
-  std::string uncounted_record = test::raw_dbf(fields, rows);
-  uncounted_record[4] = 2;  // a record written, the header not yet
   const std::vector<Case> cases = {
       {"no end mark", test::raw_dbf(fields, rows, 0x03, 0, false), 3},
       {"cut mid-record", cut_mid_record, 2},
-      {"count beyond the file", count_beyond, 3},
-      {"uncounted record at the end", uncounted_record, 2},
+      {"count beyond the file", counting(9), 3},
+      // A writer that stopped before its count: a record written, the header not yet.
+      {"uncounted record at the end", counting(2), 3},
+      {"a count never written", counting(0), 3},
+      {"bytes after the end mark", counting(1, "xyz"), 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,14 +197,22 @@ TEST(DbfFile, CountReconciledWithFileLength) {
     RecordStore store(dir.path());
     store.open_table("T.DBF");
     EXPECT_EQ(store.reccount(), c.count);
+    EXPECT_EQ(store.stated_count(), static_cast<unsigned char>(c.bytes[4]));
+    // Nothing is written by only looking.
+    store.close_all();
+    EXPECT_EQ(test::read_bytes(dir / "T.DBF"), c.bytes);
+    store.open_table("T.DBF");
     // Appending puts the new record right after the last counted one.
     store.append_blank();
     store.replace("A", "new");
     store.close_all();
     store.open_table("T.DBF");
     EXPECT_EQ(store.reccount(), c.count + 1);
-    store.go_bottom();
-    EXPECT_EQ(store.field("A"), "new");
+    EXPECT_EQ(store.stated_count(), c.count + 1);  // the header mended
+    std::vector<std::string> values = {"one", "two", "six"};
+    values.resize(c.count);
+    values.push_back("new");
+    EXPECT_EQ(test::column(store, "A"), values);
     const std::string after = test::read_bytes(dir / "T.DBF");
     EXPECT_EQ(after.size(), 65u + 4u * (c.count + 1) + 1u);
     EXPECT_EQ(after.back(), '\x1A');
@@ -220,6 +234,11 @@ TEST(DbfFile, BadFilesGiveTheirFailure) {
   };
   std::string no_terminator = good;
   no_terminator[96] = 'X';
+  // Shifted by one, record 1 still begins with a blank, record 2 with 'x'.
+  std::string misaligned_last = test::raw_dbf(fields, {"  bc 1", " xyz 2"});
+  misaligned_last[8] = 98;
+  std::string misaligned_blank = test::raw_dbf(fields, {"   c 1", "   z 2"});
+  misaligned_blank[8] = 99;
   const std::vector<Case> cases = {
       {"empty file", "", FailKind::kCorrupt},
       {"header cut short", good.substr(0, 20), FailKind::kCorrupt},
@@ -232,6 +251,13 @@ TEST(DbfFile, BadFilesGiveTheirFailure) {
       {"no terminator", no_terminator, FailKind::kCorrupt},
       {"field of width 0", patched(32 + 16, 0), FailKind::kCorrupt},
       {"empty field name", patched(32, 0), FailKind::kCorrupt},
+      // A header length one past the terminator reads as a writer's padding; the records
+      // then do not begin with a deletion byte.
+      {"first record misaligned", patched(8, 98), FailKind::kCorrupt},
+      {"last record misaligned", misaligned_last, FailKind::kCorrupt},
+      // Shifted by two with every record still on a blank: the file is a byte short of
+      // the records the header counts.
+      {"padded header counting past the file", misaligned_blank, FailKind::kCorrupt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

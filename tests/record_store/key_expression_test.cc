@@ -102,7 +102,7 @@ TEST_F(KeyExpressionTest, AnythingElseIsAnExpressionFailure) {
     EXPECT_EQ(test::failure_of([&] { (void)store_.compile(text); }, &status),
               FailKind::kExpression);
     EXPECT_FALSE(status.detail.empty());
-    EXPECT_LE(status.message().size(), 64u);
+    EXPECT_LE(status.screen_line(64).size(), 64u);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/printable.h"
 #include "platform/terminal/terminal.h"
 #include "testing/term.h"
 
@@ -236,6 +237,36 @@ TEST(Cursor, OnAndOff) {
   t->inkey(true);
   t->set_cursor(true);
   EXPECT_TRUE(t.screen().cursor_visible());
+}
+
+// Text printed after the program ends: no byte from a file reaches the terminal as a
+// control or escape sequence.
+TEST(PrintableText, ControlBytesAndBrokenUtf8AreEscaped) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain text", "open table: cannot open KD_DATA.DAT", "open table: cannot open KD_DATA.DAT"},
+      {"UTF-8 names stay", "Müller–Straße ✓ 😀", "Müller–Straße ✓ 😀"},
+      {"clipboard write", "\x1b]52;c;SGk=\x07", "\\x1B]52;c;SGk=\\x07"},
+      {"clear screen", "a\x1b[2Jb", "a\\x1B[2Jb"},
+      {"DEL and tab", "\x7f\t", "\\x7F\\x09"},
+      {"C1 control in UTF-8",
+       "\xc2\x9b"
+       "2J",
+       "\\xC2\\x9B2J"},
+      {"a lone code page 437 byte", "caf\x82", "caf\\x82"},
+      {"a cut sequence", "\xe2\x82", "\\xE2\\x82"},
+      {"an overlong form", "\xc0\xaf", "\\xC0\\xAF"},
+      {"a surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(printable_utf8(c.bytes), c.shown);
+  }
 }
 
 }  // namespace

@@ -277,6 +277,64 @@ TEST(Picture, XRunLongerThanTheTargetEditsThePictureWidth) {
   EXPECT_EQ(v, "wxyz");
 }
 
+// A value wider than its room on the screen (another writer's wider field): the GET is
+// shown in its room only and scrolls inside it to keep the cursor in sight; every
+// position stays editable, and those the user does not edit keep their bytes.
+TEST(Room, AWiderGetScrollsInsideItsRoomAndKeepsTheBytesBeyondIt) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    std::string shown;  // row 2, columns 0-8, while the cursor is still in the GET
+    int cursor_col;
+    std::string stored;  // after Ctrl-W ends the read
+  };
+  using key::kDel;
+  using key::kEnd;
+  using key::kHome;
+  using key::kLeft;
+  using key::kRight;
+  const std::vector<Case> cases = {
+      {"nothing typed", {}, "..abcde..", 2, "abcdefghijkl"},
+      {"the room's last position",
+       {kRight, kRight, kRight, kRight},
+       "..abcde..",
+       6,
+       "abcdefghijkl"},
+      {"one past it scrolls one",
+       {kRight, kRight, kRight, kRight, kRight},
+       "..bcdef..",
+       6,
+       "abcdefghijkl"},
+      {"End shows the end", {kEnd}, "..hijkl..", 6, "abcdefghijkl"},
+      {"back from the end, within the room", {kEnd, kLeft, kLeft}, "..hijkl..", 4, "abcdefghijkl"},
+      {"Home shows the beginning again", {kEnd, kHome}, "..abcde..", 2, "abcdefghijkl"},
+      {"typed within the room", {'Z', 'Y'}, "..ZYcde..", 4, "ZYcdefghijkl"},
+      {"typed past the room", {kEnd, kLeft, 'Q'}, "..hijQl..", 6, "abcdefghijQl"},
+      {"Del shifts the whole value", {kDel}, "..bcdef..", 2, "bcdefghijkl "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Term t;
+    t->say(2, 0, ".........");
+    std::string v = "abcdefghijkl";
+    int stores = 0;
+    t->get(2, 2, std::make_unique<CountedText>(v, stores), "", 5);
+    EXPECT_EQ(t.row(2, 0, 8), "..abcde..");
+    for (int k : c.keys) t.keys({k});
+    t.check([&] {
+      EXPECT_EQ(t.row(2, 0, 8), c.shown);
+      EXPECT_EQ(t.cursor_row(), 2);
+      EXPECT_EQ(t.cursor_col(), c.cursor_col);
+    });
+    t.keys({key::kCtrlW});
+    ASSERT_TRUE(t.completes([&] { t->read(); }));
+    EXPECT_EQ(v, c.stored);
+    EXPECT_EQ(stores, c.stored == "abcdefghijkl" ? 0 : 1);
+    // Left, the GET shows its beginning again.
+    EXPECT_EQ(t.row(2, 0, 8), ".." + c.stored.substr(0, 5) + "..");
+  }
+}
+
 TEST(Picture, YTakesYOrNInEitherCaseStoredUpperCase) {
   struct Case {
     int typed;

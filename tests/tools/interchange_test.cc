@@ -550,7 +550,39 @@ TEST(Interchange, NoControlByteFromAFileReachesTheTerminal) {
   assert_clean("check out", check.out);
   assert_clean("check err", check.err);
 
+  // An index whose stored expression holds them.
+  {
+    std::fstream ix(d / "KD_FNAME.NTX", std::ios::binary | std::ios::in | std::ios::out);
+    ix.seekp(22);
+    ix.write("UPPER(\x1b[2J)", 14);
+  }
+  const test::Outcome built_on = kdtool("check " + dir);
+  EXPECT_NE(built_on.err.find("KD_FNAME.NTX: built on \"UPPER(\u2190[2J)"), std::string::npos)
+      << built_on.err;
+  assert_clean("check err, index expression", built_on.err);
+
   ASSERT_EQ(kdtool("reindex " + dir).status, 0);
+  {
+    // A link number that is not a number, as another writer may leave one,
+    RecordStore store(d.path());
+    store.select(Area::kB);
+    store.open_table(kAddressTable);
+    store.go_to(5);
+    store.replace("COMMON", "\x1b[2J");
+    store.replace("UPDATED", "\x1b[2J\x07");  // and a date that is not one
+  }
+  for (const char* format : {"vcard", "csv", "ldif", "abook", "json"}) {
+    const test::Outcome exported = kdtool("export " + dir + " --format " + format);
+    EXPECT_EQ(exported.status, 0) << format << exported.err;
+    // LDIF carries such a value in base64.
+    if (std::string_view(format) != "ldif") {
+      EXPECT_NE(exported.out.find("Evil"), std::string::npos) << format;
+    }
+    for (char c : exported.out) {
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\r')
+          << format << ": byte " << int(c);
+    }
+  }
   const test::Outcome found = kdtool("find " + dir + " evil");
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_NE(found.out.find("Evil\u2190]52;c;SGVsbG8=\u2022"), std::string::npos) << found.out;

@@ -82,8 +82,10 @@ std::string today() {
   return date_to_dbf(clock.now().date);
 }
 
-Book::Book(std::filesystem::path folder) : folder_(std::move(folder)), store_(folder_) {
+Book::Book(std::filesystem::path folder, bool reading_only)
+    : folder_(std::move(folder)), store_(folder_) {
   store_.set_failure_handler([](const Status& st) { throw StoreError{st}; });
+  store_.set_reading_only(reading_only);
 }
 
 Book::~Book() = default;

@@ -17,7 +17,9 @@ namespace kd::interchange {
 
 class Book {
  public:
-  explicit Book(std::filesystem::path folder);
+  // `reading_only` for a caller that never adds (find, export): the tables open even in a
+  // folder that cannot be written.
+  explicit Book(std::filesystem::path folder, bool reading_only = false);
   ~Book();
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;

@@ -149,7 +149,7 @@ int export_vdir(Book& book, const std::filesystem::path& target, VcardVersion ve
 }  // namespace
 
 int export_book(const ExportRequest& request, std::ostream& out, std::ostream& err) {
-  Book book(request.folder);
+  Book book(request.folder, true);
   if (!book.has_address_table()) {
     err << "kdtool: " << shown_utf8(request.folder.string())
         << ": holds no address book (no KD_DATA.DAT)\n";

@@ -74,7 +74,7 @@ int find_entries(const FindRequest& request, std::ostream& out, std::ostream& er
     err << "kdtool: find needs at least one word\nTry 'kdtool find --help'.\n";
     return 2;
   }
-  Book book(request.folder);
+  Book book(request.folder, true);
   if (!book.has_address_table()) {
     err << "kdtool: " << shown_utf8(request.folder.string())
         << ": holds no address book (no KD_DATA.DAT)\n";

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/terminal/cp437.h"
 #include "tools/interchange/abook.h"
@@ -29,11 +31,23 @@ std::string json_line(const Values& v) {
   for (int f = 0; f < kFieldCount; ++f) {
     const std::string name(field_name(f));
     if (f == kCommon) {
-      j[name] = v[f].empty() ? 0 : std::stoll(v[f]);
+      // A number as a number; what another writer left there that is not one, as text.
+      long long number = 0;
+      const char* end = v[f].data() + v[f].size();
+      const auto [at, err] = std::from_chars(v[f].data(), end, number);
+      if (v[f].empty()) {
+        j[name] = 0;
+      } else if (err == std::errc() && at == end) {
+        j[name] = number;
+      } else {
+        j[name] = cp437_to_utf8(v[f]);
+      }
     } else if (f == kUpdated) {
-      j[name] = v[f].size() == 8
-                    ? v[f].substr(0, 4) + "-" + v[f].substr(4, 2) + "-" + v[f].substr(6)
-                    : "";
+      if (is_dbf_date(v[f])) {
+        j[name] = v[f].substr(0, 4) + "-" + v[f].substr(4, 2) + "-" + v[f].substr(6);
+      } else {
+        j[name] = cp437_to_utf8(v[f]);
+      }
     } else {
       j[name] = cp437_to_utf8(v[f]);
     }

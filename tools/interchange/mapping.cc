@@ -507,7 +507,8 @@ Entry entry_of(const Values& v) {
     for (int n = 0; n <= last_note; ++n) note += (n > 0 ? "\n" : "") + u(note_field(n));
     e.notes.push_back(note);
   }
-  if (v[kUpdated].size() == 8) {
+  // Only a date: other bytes another writer left in the field travel as its exact value.
+  if (is_dbf_date(v[kUpdated])) {
     const std::string& d = v[kUpdated];
     e.revision = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
   }
@@ -519,6 +520,10 @@ void add_exact(Entry& entry, const Values& original, const Values& again) {
     if (f == kCommon || original[f] == again[f]) continue;
     entry.exact.emplace_back(std::string(field_name(f)), cp437_to_utf8(original[f]));
   }
+}
+
+bool is_dbf_date(std::string_view value) {
+  return value.size() == 8 && value.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::string display_name(const Values& v) {

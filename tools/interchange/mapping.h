@@ -50,6 +50,9 @@ std::string phone_label(const std::vector<std::string>& types);
 // as, differs from `original`, the exact value goes into `entry.exact`.
 void add_exact(Entry& entry, const Values& original, const Values& again);
 
+// Whether a stored UPDATED value is a date as the table keeps one: eight digits.
+bool is_dbf_date(std::string_view value);
+
 // "Last, First" or the company: how the report and find name an entry (code page 437).
 std::string display_name(const Values& values);
 

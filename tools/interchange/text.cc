@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/printable.h"
 
 namespace kd::interchange {
 namespace {
@@ -224,28 +225,6 @@ Cp437Fold::Cp437Fold() {
 
 std::string shown_cp437(std::string_view bytes) { return cp437_to_utf8(bytes); }
 
-std::string shown_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
-      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-      continue;
-    }
-    for (std::int32_t k = start; k < i; ++k) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[s[k] >> 4];
-      out += kHex[s[k] & 0xF];
-    }
-  }
-  return out;
-}
+std::string shown_utf8(std::string_view text) { return printable_utf8(text); }
 
 }  // namespace kd::interchange
