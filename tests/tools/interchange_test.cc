@@ -593,6 +593,41 @@ TEST(Interchange, TheNewCommandsHaveHelpAndRefuseAWrongCommandLine) {
   EXPECT_TRUE(fs::is_empty(d.path()));
 }
 
+// A table another program wrote: a memo-file version byte, its own reserved bytes and
+// code page mark, a mark in a field descriptor's reserved bytes and a padding byte after
+// the field list. An import changes only the header's date and count.
+TEST(Interchange, AnImportKeepsTheBytesOfAForeignTablesHeader) {
+  const testing::TempDir d;
+  const std::string dir = d.path().string();
+  ASSERT_EQ(kdtool("sample " + dir + " --n 5").status, 0);
+  const fs::path table = d / kAddressTable;
+  std::string bytes = read_all(table);
+  const std::size_t terminator =
+      static_cast<unsigned char>(bytes[8]) - 1 +
+      256 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[9]));
+  ASSERT_EQ(bytes[terminator], '\x0D');
+  bytes[0] = '\x83';
+  for (std::size_t i = 12; i < 32; ++i) bytes[i] = static_cast<char>(0xA0 + i);
+  bytes[29] = '\x57';
+  bytes[32 + 32 * 2 + 20] = '\x07';  // LASTNAME's work area byte
+  bytes.insert(terminator + 1, 1, '\0');
+  bytes[8] = static_cast<char>(bytes[8] + 1);
+  {
+    std::ofstream out(table, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  const std::string before = bytes.substr(0, terminator + 2);
+
+  const test::Outcome o = kdtool("import " + dir + " " + fixture("photo.vcf"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string after = read_all(table).substr(0, before.size());
+  EXPECT_EQ(after.substr(0, 1), before.substr(0, 1));
+  EXPECT_EQ(after[4], 6);  // the count
+  EXPECT_EQ(after.substr(5), before.substr(5)) << "reserved bytes, descriptors or padding changed";
+  EXPECT_EQ(records_of(d.path()).size(), 6u);
+  EXPECT_EQ(kdtool("check " + dir).status, 0);
+}
+
 TEST(Interchange, AFolderInUseIsNotImportedInto) {
   const testing::TempDir d;
   const std::string dir = d.path().string();

@@ -8,6 +8,8 @@
 #include "data/rebuild.h"
 #include "data/tables.h"
 #include "platform/record_store/atomic_file.h"
+#include "platform/record_store/dbf_table.h"
+#include "platform/record_store/file_io.h"
 #include "platform/record_store/file_names.h"
 #include "platform/terminal/backend.h"
 #include "platform/terminal/date.h"
@@ -18,42 +20,25 @@
 namespace kd::interchange {
 namespace {
 
-void put_u16(std::string& out, std::size_t at, std::size_t v) {
-  out[at] = static_cast<char>(v & 0xFF);
-  out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+void check(const Status& st) {
+  if (!st.ok()) throw StoreError{st};
 }
 
-void put_u32(std::string& out, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// A DBF header for `fields` and `count` records, dated `yyyymmdd` (byte layout:
-// version, date, count, header length, record length, the code page 437 mark at 29,
-// one 32-byte descriptor per field, 0x0D).
-std::string dbf_header(const std::vector<FieldInfo>& fields, std::uint32_t count,
-                       std::string_view yyyymmdd) {
-  const std::size_t header_length = 32 + 32 * fields.size() + 1;
-  std::size_t record_length = 1;
-  for (const FieldInfo& f : fields) record_length += static_cast<std::size_t>(f.width);
-  std::string h(header_length, '\0');
-  h[0] = 0x03;
-  h[1] = static_cast<char>(std::stoi(std::string(yyyymmdd.substr(0, 4))) - 1900);
-  h[2] = static_cast<char>(std::stoi(std::string(yyyymmdd.substr(4, 2))));
-  h[3] = static_cast<char>(std::stoi(std::string(yyyymmdd.substr(6, 2))));
-  put_u32(h, 4, count);
-  put_u16(h, 8, header_length);
-  put_u16(h, 10, record_length);
-  h[29] = 0x01;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::size_t at = 32 + 32 * i;
-    const FieldInfo& f = fields[i];
-    std::memcpy(&h[at], f.name.data(), std::min<std::size_t>(f.name.size(), 10));
-    h[at + 11] = f.type;
-    h[at + 16] = static_cast<char>(f.width);
-    h[at + 17] = static_cast<char>(f.decimals);
-  }
-  h[header_length - 1] = 0x0D;
-  return h;
+// The header of the table open at `fd` as its file holds it, up to where the records
+// begin (descriptors, reserved bytes and a writer's padding after the field list
+// included).
+std::string header_in_file(int fd, std::string_view display) {
+  std::string header(32, '\0');
+  check(read_at(fd, header.data(), header.size(), 0, "import", display));
+  const std::size_t length = static_cast<unsigned char>(header[8]) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(header[9])) << 8;
+  header.resize(std::max<std::size_t>(length, header.size()));
+  check(read_at(fd, header.data() + 32, header.size() - 32, 32, "import", display));
+  DbfLayout layout;
+  check(parse_dbf_header(header, display, layout));
+  return header;
 }
 
 // One record laid out as the table stores it: live, each known field at its width.
@@ -165,40 +150,54 @@ void Book::add(const std::vector<Values>& records) {
   std::filesystem::create_directories(folder_, ec);
   const bool existed = has_address_table();
   const std::vector<FieldInfo> fields = existed ? this->fields() : default_address_fields();
-  const std::string date = today();
   const std::filesystem::path target = resolve_file(folder_, kAddressTable);
   AtomicFile file(store_.files(), target, std::string(kAddressTable), "import");
-  auto check = [](Status st) {
-    if (!st.ok()) throw StoreError{st};
-  };
 
+  // The new table begins with the old one's header, changed only in its date and count
+  // (as a pack changes it), so that what another program wrote there stays; a new table
+  // gets the header of an empty one.
+  std::string header;
+  FileHandle old;
   std::uint32_t old_count = 0;
+  std::size_t record_length = 0;
   double last_common = 0;
   if (existed) {
     store_.select(Area::kB);
     store_.close_indexes();
     old_count = store_.reccount();
+    record_length = store_.record_length();
     if (old_count > 0) {
       store_.go_to(old_count);
       last_common = store_.number("COMMON");
     }
+    int write_refused = 0;
+    if (const int err = store_.files().open(target, old, write_refused); err != 0) {
+      throw StoreError{sys_failure(FailKind::kOpen, "import", kAddressTable, err)};
+    }
+    header = header_in_file(old.get(), kAddressTable);
+  } else {
+    check(new_dbf_header(fields, kAddressTable, header));
   }
   const auto total = static_cast<std::uint32_t>(old_count + records.size());
+  stamp_dbf_date(header);
+  set_dbf_header_count(header, total);
 
   // Everything from here to the end of the rebuild is one change of the book: it is
   // written beside, and only the rename below makes it the book.
   const SignalsHeld held;
   check(file.begin());
-  check(file.append(dbf_header(fields, total, date)));
+  check(file.append(header));
   std::string block;
-  for (std::uint32_t r = 1; r <= old_count; ++r) {
-    store_.go_to(r);
-    block.append(store_.record_bytes());
-    if (block.size() >= (1u << 20)) {
-      check(file.append(block));
-      block.clear();
-    }
+  // The old records as they are, marked ones included (the rebuild removes those).
+  const std::uint64_t old_bytes = std::uint64_t{old_count} * record_length;
+  for (std::uint64_t at = 0; at < old_bytes; at += block.size()) {
+    block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, old_bytes - at)));
+    check(read_at(old.get(), block.data(), block.size(), header.size() + at, "import",
+                  kAddressTable));
+    check(file.append(block));
   }
+  block.clear();
+  old.reset();
   // Numbered and dated as the new-name form does: the record before's link number plus
   // one; the date the mapping gave (the card's revision, else today).
   auto common = static_cast<std::uint32_t>(last_common);
