@@ -1,7 +1,10 @@
 // kdtool import, export and find as a person runs them: real files in, real books out,
 // read back through the record store and by other programs' readers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>

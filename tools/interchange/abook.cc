@@ -60,14 +60,8 @@ class ContactReader {
       address().postal_code = v;
     } else if (key == "country") {
       address().country = v;
-    } else if (key == "phone") {
-      phone({"home"});
-    } else if (key == "workphone") {
-      phone({"work"});
-    } else if (key == "fax") {
-      phone({"fax"});
-    } else if (key == "mobile") {
-      phone({"cell"});
+    } else if (const std::vector<std::string> types = abook_phone_types(key); !types.empty()) {
+      phone(types);
     } else if (key == "nick") {
       e_.nicknames.push_back(v);
     } else if (key == "url") {
@@ -128,6 +122,25 @@ std::vector<Entry> read_abook(std::string_view bytes, const std::string& source)
   return entries;
 }
 
+std::string_view abook_phone_key(const std::vector<std::string>& types) {
+  auto has = [&](std::string_view t) {
+    return std::find(types.begin(), types.end(), t) != types.end();
+  };
+  return has("fax")    ? "fax"
+         : has("cell") ? "mobile"
+         : has("work") ? "workphone"
+         : has("home") ? "phone"
+                       : "";
+}
+
+std::vector<std::string> abook_phone_types(std::string_view key) {
+  if (key == "phone") return {"home"};
+  if (key == "workphone") return {"work"};
+  if (key == "fax") return {"fax"};
+  if (key == "mobile") return {"cell"};
+  return {};
+}
+
 std::string abook_preamble() {
   return "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n";
 }
@@ -154,14 +167,7 @@ std::string write_abook(const Entry& e, std::size_t index) {
   // One number per abook key: the first telephone of each kind.
   std::vector<std::string_view> used;
   for (const Phone& p : e.phones) {
-    auto has = [&](std::string_view t) {
-      return std::find(p.types.begin(), p.types.end(), t) != p.types.end();
-    };
-    const std::string_view key = has("fax")    ? "fax"
-                                 : has("cell") ? "mobile"
-                                 : has("work") ? "workphone"
-                                 : has("home") ? "phone"
-                                               : "";
+    const std::string_view key = abook_phone_key(p.types);
     if (key.empty() || std::find(used.begin(), used.end(), key) != used.end()) continue;
     used.push_back(key);
     put(key, p.number);

@@ -22,4 +22,9 @@ std::string abook_preamble();
 // The section of one contact, numbered `index`.
 std::string write_abook(const Entry& entry, std::size_t index);
 
+// The key a telephone with `types` is written under ("phone", "workphone", "fax" or
+// "mobile"; empty for a kind abook has no key for), and the types a key is read with.
+std::string_view abook_phone_key(const std::vector<std::string>& types);
+std::vector<std::string> abook_phone_types(std::string_view key);
+
 }  // namespace kd::interchange

@@ -100,15 +100,19 @@ void Book::open_address_table() {
 
 Values Book::values_of(std::string_view record) const {
   Values v;
+  read_values(record, v);
+  return v;
+}
+
+void Book::read_values(std::string_view record, Values& v) const {
   for (const Slot& slot : slots_) {
     std::string_view bytes = record.substr(slot.offset, slot.width);
     if (slot.field == kCommon) {
       const auto first = bytes.find_first_not_of(' ');
       bytes = first == std::string_view::npos ? std::string_view() : bytes.substr(first);
     }
-    v[slot.field] = std::string(trimmed(bytes));
+    v[slot.field].assign(trimmed(bytes));
   }
-  return v;
 }
 
 void Book::each(const std::function<void(std::uint32_t, const Values&)>& visit) {
@@ -116,8 +120,10 @@ void Book::each(const std::function<void(std::uint32_t, const Values&)>& visit) 
   open_address_table();
   store_.select(Area::kB);
   store_.close_indexes();
+  Values v;
   for (store_.go_top(); !store_.eof(); store_.skip(1)) {
-    visit(store_.recno(), values_of(store_.record_bytes()));
+    read_values(store_.record_bytes(), v);
+    visit(store_.recno(), v);
   }
 }
 
@@ -131,7 +137,11 @@ void Book::each_by_company(const std::function<void(const Values&)>& visit) {
     if (c != ' ') expression += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   company_order_by_name_ = expression == kCompanyKey;
-  for (store_.go_top(); !store_.eof(); store_.skip(1)) visit(values_of(store_.record_bytes()));
+  Values v;
+  for (store_.go_top(); !store_.eof(); store_.skip(1)) {
+    read_values(store_.record_bytes(), v);
+    visit(v);
+  }
   store_.close_indexes();
 }
 

@@ -47,6 +47,8 @@ class Book {
 
   // The values of a record as each_raw hands it over.
   Values values_of(std::string_view record) const;
+  // The same into `values`, whose strings keep their room from one record to the next.
+  void read_values(std::string_view record, Values& values) const;
   // True when "KD_CNAME.NTX" orders by company, last name and first name (not by the
   // company alone); known after each_by_company.
   bool company_order_by_name() const { return company_order_by_name_; }

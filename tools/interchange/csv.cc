@@ -475,8 +475,10 @@ Entry read_row(const std::vector<Column>& columns, const Row& row, const std::st
 }
 
 std::string field(std::string_view v) {
-  const bool quote = v.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!v.empty() && (v.front() == ' ' || v.back() == ' '));
+  const bool quote =
+      std::any_of(v.begin(), v.end(),
+                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }) ||
+      (!v.empty() && (v.front() == ' ' || v.back() == ' '));
   if (!quote) return std::string(v);
   std::string out = "\"";
   for (char c : v) {
@@ -517,19 +519,6 @@ std::vector<Entry> read_csv(std::string_view bytes, const std::string& source) {
   std::vector<Entry> entries;
   for (std::size_t r = 1; r < rows.size(); ++r)
     entries.push_back(read_row(columns, rows[r], source));
-  return entries;
-}
-
-std::vector<Entry> read_own_csv_rows(std::string_view rows, const std::string& source) {
-  static const std::vector<Column> columns = [] {
-    std::vector<Column> c;
-    const std::string header = csv_header();
-    const std::vector<Row> header_rows = parse_rows(header, ',');
-    for (const std::string& h : header_rows.at(0).fields) c.push_back(classify(h));
-    return c;
-  }();
-  std::vector<Entry> entries;
-  for (const Row& row : parse_rows(rows, ',')) entries.push_back(read_row(columns, row, source));
   return entries;
 }
 

@@ -24,8 +24,5 @@ std::vector<Entry> read_csv(std::string_view bytes, const std::string& source);
 // and custom fields for the revision date and for exact values).
 std::string csv_header();
 std::string write_csv_row(const Entry& entry);
-// Rows in the shape of csv_header(), without the header line, read as read_csv reads
-// them: how the export reads back each row it writes.
-std::vector<Entry> read_own_csv_rows(std::string_view rows, const std::string& source);
 
 }  // namespace kd::interchange

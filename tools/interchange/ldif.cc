@@ -15,6 +15,7 @@ struct Attribute {
   int line = 0;
   std::string name;  // lower case, options removed
   std::string value;
+  bool link = false;  // "name:< URL": the value is where the value is
 };
 
 enum class Where { kHome, kWork };
@@ -70,14 +71,15 @@ const std::vector<PhoneAttribute>& phone_attributes() {
   return list;
 }
 
-std::string value_of(std::string_view rest, int line) {
+// The value after "name:": "value", ": base64" or "< URL".
+Attribute attribute_of(int line, std::string name, std::string_view rest) {
   if (rest.starts_with(":")) {
     const auto decoded = base64_decode(rest.substr(1));
     if (!decoded) throw ParseError(line, "a base64 value that is not base64");
-    return decode_file_text(*decoded);
+    return {line, std::move(name), decode_file_text(*decoded)};
   }
-  if (rest.starts_with("<")) return "<" + trim_blanks(rest.substr(1));
-  return decode_file_text(trim_blanks(rest));
+  if (rest.starts_with("<")) return {line, std::move(name), trim_blanks(rest.substr(1)), true};
+  return {line, std::move(name), decode_file_text(trim_blanks(rest))};
 }
 
 Entry read_record(const std::vector<Attribute>& attrs, const std::string& source) {
@@ -94,8 +96,8 @@ Entry read_record(const std::vector<Attribute>& attrs, const std::string& source
   for (const Attribute& a : attrs) {
     const std::string& n = a.name;
     const std::string& v = a.value;
-    if (v.starts_with("<")) {
-      e.left_out.push_back(n + " (a link: " + v.substr(1) + ")");
+    if (a.link) {
+      e.left_out.push_back(n + " (a link: " + v + ")");
       continue;
     }
     if (n.starts_with("x-kardolin-")) {  // exact values, empty ones too
@@ -264,9 +266,17 @@ std::vector<Entry> read_ldif(std::string_view bytes, const std::string& source) 
     if (name == "changetype" || name == "-") {
       throw ParseError(l.line, "a change record, not an address book entry");
     }
-    record.push_back({l.line, name, value_of(std::string_view(l.text).substr(colon + 1), l.line)});
+    record.push_back(attribute_of(l.line, name, std::string_view(l.text).substr(colon + 1)));
   }
   return entries;
+}
+
+std::vector<std::string> ldif_phone_types(const std::vector<std::string>& types) {
+  const std::string name = to_lower(phone_attribute(types));
+  for (const PhoneAttribute& p : phone_attributes()) {
+    if (p.name == name) return p.types;
+  }
+  return {};
 }
 
 std::string write_ldif(const Entry& e) {

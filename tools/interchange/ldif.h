@@ -22,4 +22,8 @@ std::vector<Entry> read_ldif(std::string_view bytes, const std::string& source);
 
 std::string write_ldif(const Entry& entry);
 
+// The types our reader gives a telephone written with `types`: LDIF names a telephone by
+// one attribute of a kind (work, home, mobile, pager or fax).
+std::vector<std::string> ldif_phone_types(const std::vector<std::string>& types);
+
 }  // namespace kd::interchange

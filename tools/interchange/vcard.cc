@@ -209,12 +209,6 @@ Property parse_property(const LogicalLine& l) {
   return p;
 }
 
-std::string apple_label(std::string_view label) {
-  std::string l = trim_blanks(label);
-  if (l.starts_with("_$!<") && l.ends_with(">!$_")) l = l.substr(4, l.size() - 8);
-  return l;
-}
-
 std::string short_text(std::string_view value) {
   std::string v = trim_blanks(value);
   if (v.size() > 60) v = v.substr(0, 57) + "...";
@@ -359,8 +353,10 @@ bool is_end(std::string_view text) { return equals_ignoring_case(trim_blanks(tex
 // ---------------------------------------------------------------- writing
 
 std::string escape(std::string_view s) {
+  auto plain = [](char c) { return c != '\\' && c != ',' && c != ';' && c != '\n' && c != '\r'; };
+  if (std::all_of(s.begin(), s.end(), plain)) return std::string(s);
   std::string out;
-  out.reserve(s.size());
+  out.reserve(s.size() + 8);
   for (char c : s) {
     if (c == '\\' || c == ',' || c == ';') {
       out += '\\';
@@ -450,6 +446,12 @@ std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source
   }
   if (card) throw ParseError(begun, "the card that begins here has no END:VCARD");
   return entries;
+}
+
+std::string apple_label(std::string_view label) {
+  std::string l = trim_blanks(label);
+  if (l.starts_with("_$!<") && l.ends_with(">!$_")) l = l.substr(4, l.size() - 8);
+  return l;
 }
 
 std::string write_vcard(const Entry& e, VcardVersion v) {

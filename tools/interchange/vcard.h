@@ -24,4 +24,8 @@ enum class VcardVersion { k30, k40 };
 // The card of one contact; entry.uid, when set, becomes its UID.
 std::string write_vcard(const Entry& entry, VcardVersion version);
 
+// The telephone description a grouped label ("item1.X-ABLabel") gives: trimmed, and
+// without the "_$!<...>!$_" around Apple's own labels.
+std::string apple_label(std::string_view label);
+
 }  // namespace kd::interchange
