@@ -673,5 +673,30 @@ TEST(Interchange, ExportsAreStableAndVdirHoldsOneCardPerEntry) {
   EXPECT_TRUE(records_of(d / "again") == records_of(dir));
 }
 
+// A pipe (or a device such as /dev/null) named by --output is written into; a file
+// never takes its place.
+TEST(Interchange, AnExportToAPipeIsWrittenIntoIt) {
+  const testing::TempDir d;
+  const std::string dir = (d / "book").string();
+  ASSERT_EQ(kdtool("sample " + dir + " --n 30").status, 0);
+  const fs::path pipe = d / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Opened for reading first, so that kdtool's writes (fewer than a pipe holds) wait in it.
+  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  const test::Outcome o = kdtool("export " + dir + " --format csv --output " + pipe.string());
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::string text;
+  std::array<char, 4096> buf{};
+  for (ssize_t n = 0; (n = read(fd, buf.data(), buf.size())) > 0;) {
+    text.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  close(fd);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  const fs::path file = d / "book.csv";
+  ASSERT_EQ(kdtool("export " + dir + " --format csv --output " + file.string()).status, 0);
+  EXPECT_EQ(text, read_all(file));
+}
+
 }  // namespace
 }  // namespace kd

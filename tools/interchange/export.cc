@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <unordered_map>
@@ -12,11 +13,21 @@ namespace kd::interchange {
 namespace {
 
 // Where the export goes: standard output, or a file written beside its target and
-// renamed over it at the end.
+// renamed over it at the end. A target that is not a file (a pipe, a device such as
+// /dev/null) is written to as it is: a file must not take its place.
 class Sink {
  public:
   Sink(std::ostream& out, const std::optional<std::filesystem::path>& path) : out_(out) {
     if (!path) return;
+    std::error_code ec;
+    const auto status = std::filesystem::status(*path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+      target_ = path->string();
+      direct_.open(*path, std::ios::binary);
+      if (!direct_) throw StoreError{sys_failure(FailKind::kOpen, "export", path->string(), errno)};
+      return;
+    }
     file_ = std::make_unique<AtomicFile>(files_, *path, path->string(), "export");
     check(file_->begin());
   }
@@ -27,6 +38,9 @@ class Sink {
   void finish() {
     flush();
     if (file_) check(file_->commit());
+    if (direct_.is_open() && !direct_.flush()) {
+      throw StoreError{failure(FailKind::kWrite, "export", target_, "the write failed")};
+    }
     out_.flush();
   }
 
@@ -38,12 +52,15 @@ class Sink {
     if (file_) {
       check(file_->append(buffer_));
     } else {
-      out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+      std::ostream& to = direct_.is_open() ? direct_ : out_;
+      to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     }
     buffer_.clear();
   }
 
   std::ostream& out_;
+  std::ofstream direct_;
+  std::string target_;
   RealFileSystem files_;
   std::unique_ptr<AtomicFile> file_;
   std::string buffer_;
