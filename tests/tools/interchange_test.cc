@@ -2,6 +2,7 @@
 // read back through the record store and by other programs' readers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -468,25 +469,36 @@ TEST(Interchange, ADryRunShowsTheDuplicatesAndLeavesTheFolderAlone) {
   const test::Outcome dry = kdtool("import " + dir + " " + file.string() + " --dry-run");
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(folder_bytes(d.path()), before);
-  for (const std::string& line :
-       {"  duplicate of entry " + file.string() +
-            ":1 (same name and company): imported all the same",
-        std::string("  duplicate of entry 27 of the book (same name and company): imported all "
-                    "the same"),
-        std::string("  duplicate of entry 26 of the book (same telephone number): imported all "
-                    "the same"),
-        std::string("    LASTNAME   BAKER"), std::string("dry run: nothing written")}) {
+  // One line for each group of entries that match each other, then the count.
+  const std::string groups =
+      "Duplicates, each line a group of entries that match each other:\n"
+      "  SMITH, JOHN (ACME PLUMBING): " +
+      file.string() +
+      " lines 1 and 7 (the same name and "
+      "company)\n"
+      "  BAKER, T\u00f6m: entry 27 of the book; " +
+      file.string() +
+      " line 24 (the same name and "
+      "company)\n"
+      "  Other, Ann: entry 26 of the book; " +
+      file.string() +
+      " line 28 (the same telephone "
+      "number)\n"
+      "3 duplicates in 3 groups, imported all the same\n"
+      "6 entries read from 1 file: would store 6; 3 duplicates imported all the same;";
+  EXPECT_NE(dry.out.find(groups), std::string::npos) << dry.out;
+  for (const std::string line : {"    LASTNAME   BAKER", "dry run: nothing written"}) {
     EXPECT_NE(dry.out.find(line + "\n"), std::string::npos) << line << "\n" << dry.out;
   }
-  EXPECT_NE(dry.out.find("6 entries read from 1 file: would store 6; 3 duplicates imported all "
-                         "the same"),
-            std::string::npos)
-      << dry.out;
 
   const test::Outcome skipped =
       kdtool("import " + dir + " " + file.string() + " --skip-duplicates");
   EXPECT_EQ(skipped.status, 0) << skipped.err;
-  EXPECT_NE(skipped.out.find("stored 3; 3 duplicates left out"), std::string::npos) << skipped.out;
+  EXPECT_NE(skipped.out.find("3 duplicates in 3 groups left out: every imported entry after its "
+                             "group's first\n"
+                             "6 entries read from 1 file: stored 3; 3 duplicates left out"),
+            std::string::npos)
+      << skipped.out;
   EXPECT_EQ(records_of(d.path()).size(), 30u);
   EXPECT_EQ(kdtool("check " + dir).status, 0);
 }
@@ -671,6 +683,42 @@ TEST(Interchange, ExportsAreStableAndVdirHoldsOneCardPerEntry) {
   for (const auto& e : fs::directory_iterator(vdir)) files += " " + e.path().string();
   ASSERT_EQ(kdtool("import " + (d / "again").string() + files).status, 0);
   EXPECT_TRUE(records_of(d / "again") == records_of(dir));
+}
+
+// A termination signal during an import stops it with nothing written and no file left
+// beside the table. The signal is made to wait before kdtool starts (blocked, as a
+// signal held during the import is), so kdtool finds it the first time it looks.
+TEST(Interchange, ASignalDuringAnImportLeavesTheBookAsItWas) {
+  const testing::TempDir d;
+  const fs::path book = d / "book";
+  const fs::path file = d / "more.vcf";
+  ASSERT_EQ(kdtool("sample " + (d / "other").string() + " --n 3000").status, 0);
+  ASSERT_EQ(kdtool("export " + (d / "other").string() + " --output " + file.string()).status, 0);
+  ASSERT_EQ(kdtool("sample " + book.string() + " --n 40").status, 0);
+  const auto before = folder_bytes(book);
+
+  const std::string program = KD_BINARY_DIR "/tools/kdtool";
+  const std::string err_file = (d / "err").string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+    raise(SIGINT);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    execl(program.c_str(), program.c_str(), "import", book.c_str(), file.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  // Still blocked when kdtool ends, the signal does not end it: it says why it stopped.
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_all(err_file), "kdtool: interrupted; nothing imported\n");
+  EXPECT_EQ(folder_bytes(book), before);
 }
 
 // A pipe (or a device such as /dev/null) named by --output is written into; a file

@@ -87,20 +87,19 @@ class ContactReader {
 
 }  // namespace
 
-std::vector<Entry> read_abook(std::string_view bytes, const std::string& source) {
-  const std::string text = decode_file_text(bytes);
-  std::vector<Entry> entries;
+void read_abook(Lines& in, const std::string& source, const EntrySink& take) {
   std::optional<ContactReader> contact;
   bool in_format = false;
   bool in_section = false;
-  int number = 0;
-  for (std::string_view raw : split_lines(text)) {
-    ++number;
+  std::string buffer;
+  for (std::string_view undecoded; in.next(undecoded);) {
+    const int number = in.number();
+    const std::string_view raw = in.decoded(undecoded, buffer);
     const std::string line = trim_blanks(raw);
     if (line.empty() || line[0] == '#') continue;
     if (line.front() == '[') {
       if (line.back() != ']') throw ParseError(number, "a section line without ']'");
-      if (contact) entries.push_back(contact->finish());
+      if (contact) take(contact->finish());
       contact.reset();
       const std::string name = line.substr(1, line.size() - 2);
       in_format = name == "format";
@@ -115,11 +114,10 @@ std::vector<Entry> read_abook(std::string_view bytes, const std::string& source)
     }
     if (!in_section) throw ParseError(number, "a \"key=value\" line before the first section");
     if (in_format) continue;
-    const std::string_view value = std::string_view(raw).substr(raw.find('=') + 1);
+    const std::string_view value = raw.substr(raw.find('=') + 1);
     contact->take(to_lower(trim_blanks(line.substr(0, eq))), std::string(value));
   }
-  if (contact) entries.push_back(contact->finish());
-  return entries;
+  if (contact) take(contact->finish());
 }
 
 std::string_view abook_phone_key(const std::vector<std::string>& types) {

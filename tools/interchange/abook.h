@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/interchange/entry.h"
+#include "tools/interchange/lines.h"
 
 // Contacts in abook's "addressbook" file: a [format] section, then one [N] section per
 // contact of "key=value" lines (name, email, address, address2, city, state, zip,
@@ -16,7 +17,7 @@
 // takes back.
 namespace kd::interchange {
 
-std::vector<Entry> read_abook(std::string_view bytes, const std::string& source);
+void read_abook(Lines& in, const std::string& source, const EntrySink& take);
 
 std::string abook_preamble();
 // The section of one contact, numbered `index`.

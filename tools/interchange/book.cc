@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "data/link_number.h"
@@ -41,24 +43,31 @@ std::string header_in_file(int fd, std::string_view display) {
   return header;
 }
 
-// One record laid out as the table stores it: live, each known field at its width.
-std::string record_bytes_of(const Values& v, const std::vector<FieldInfo>& fields,
-                            std::uint32_t common) {
-  std::string out = " ";
-  for (const FieldInfo& f : fields) {
-    const auto width = static_cast<std::size_t>(f.width);
-    const auto known = field_named(f.name);
-    std::string text;
-    if (known == kCommon) {
-      text = stored_number_text(common, f);
-    } else if (known) {
-      text = v[*known];
-    }
-    text.resize(width, ' ');
-    out += text;
+// Records laid out as the table stores them: live, each known field at its width.
+class RecordLayout {
+ public:
+  explicit RecordLayout(const std::vector<FieldInfo>& fields) : fields_(fields) {
+    for (const FieldInfo& f : fields) known_.push_back(field_named(f.name));
   }
-  return out;
-}
+
+  void append(const Values& v, std::uint32_t common, std::string& out) const {
+    out += ' ';
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const auto width = static_cast<std::size_t>(fields_[i].width);
+      const std::size_t at = out.size();
+      if (known_[i] == kCommon) {
+        out += stored_number_text(common, fields_[i]);
+      } else if (known_[i]) {
+        out += std::string_view(v[*known_[i]]).substr(0, width);
+      }
+      out.resize(at + width, ' ');
+    }
+  }
+
+ private:
+  std::vector<FieldInfo> fields_;
+  std::vector<std::optional<Field>> known_;
+};
 
 }  // namespace
 
@@ -155,74 +164,94 @@ void Book::each_raw(Offsets& offsets,
   for (store_.go_top(); !store_.eof(); store_.skip(1)) visit(store_.recno(), store_.record_bytes());
 }
 
-void Book::add(const std::vector<Values>& records) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  const bool existed = has_address_table();
-  const std::vector<FieldInfo> fields = existed ? this->fields() : default_address_fields();
-  const std::filesystem::path target = resolve_file(folder_, kAddressTable);
-  AtomicFile file(store_.files(), target, std::string(kAddressTable), "import");
-
-  // The new table begins with the old one's header, changed only in its date and count
-  // (as a pack changes it), so that what another program wrote there stays; a new table
-  // gets the header of an empty one.
-  std::string header;
-  FileHandle old;
-  std::uint32_t old_count = 0;
-  std::size_t record_length = 0;
-  double last_common = 0;
-  if (existed) {
-    store_.select(Area::kB);
-    store_.close_indexes();
-    old_count = store_.reccount();
-    record_length = store_.record_length();
-    if (old_count > 0) {
-      store_.go_to(old_count);
-      last_common = store_.number("COMMON");
-    }
-    int write_refused = 0;
-    if (const int err = store_.files().open(target, old, write_refused); err != 0) {
-      throw StoreError{sys_failure(FailKind::kOpen, "import", kAddressTable, err)};
-    }
-    header = header_in_file(old.get(), kAddressTable);
-  } else {
-    check(new_dbf_header(fields, kAddressTable, header));
-  }
-  const auto total = static_cast<std::uint32_t>(old_count + records.size());
-  stamp_dbf_date(header);
-  set_dbf_header_count(header, total);
-
+std::size_t Book::add(const RecordSource& source) {
   // Everything from here to the end of the rebuild is one change of the book: it is
   // written beside, and only the rename below makes it the book.
   const SignalsHeld held;
-  check(file.begin());
-  check(file.append(header));
+  const std::filesystem::path target = resolve_file(folder_, kAddressTable);
+  // A folder made for the new table goes again when the addition is given up.
+  struct MadeFolder {
+    std::filesystem::path path;
+    bool made = false;
+    bool kept = false;
+    ~MadeFolder() {
+      std::error_code ec;
+      if (made && !kept) std::filesystem::remove(path, ec);
+    }
+  } made_folder{folder_};
+  std::unique_ptr<AtomicFile> file;
+  std::optional<RecordLayout> layout;
+  std::uint32_t count = 0;
+  std::uint32_t common = 0;
   std::string block;
-  // The old records as they are, marked ones included (the rebuild removes those).
-  const std::uint64_t old_bytes = std::uint64_t{old_count} * record_length;
-  for (std::uint64_t at = 0; at < old_bytes; at += block.size()) {
-    block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, old_bytes - at)));
-    check(read_at(old.get(), block.data(), block.size(), header.size() + at, "import",
-                  kAddressTable));
-    check(file.append(block));
-  }
-  block.clear();
-  old.reset();
-  // Numbered and dated as the new-name form does: the record before's link number plus
-  // one; the date the mapping gave (the card's revision, else today).
-  auto common = static_cast<std::uint32_t>(last_common);
-  for (const Values& v : records) {
-    block += record_bytes_of(v, fields, ++common);
-    if (block.size() >= (1u << 20)) {
-      check(file.append(block));
+
+  // Begins the new table with the old one's header, changed only in its date (and, at the
+  // end, its count) as a pack changes it, so that what another program wrote there
+  // stays, and with its records as they are, marked ones included (the rebuild removes
+  // those). A new table gets the header of an empty one.
+  auto begin = [&] {
+    std::error_code ec;
+    made_folder.made = std::filesystem::create_directories(folder_, ec);
+    const bool existed = has_address_table();
+    layout.emplace(existed ? this->fields() : default_address_fields());
+    std::string header;
+    FileHandle old;
+    std::size_t record_length = 0;
+    if (existed) {
+      store_.select(Area::kB);
+      store_.close_indexes();
+      count = store_.reccount();
+      record_length = store_.record_length();
+      if (count > 0) {
+        store_.go_to(count);
+        common = static_cast<std::uint32_t>(store_.number("COMMON"));
+      }
+      int write_refused = 0;
+      if (const int err = store_.files().open(target, old, write_refused); err != 0) {
+        throw StoreError{sys_failure(FailKind::kOpen, "import", kAddressTable, err)};
+      }
+      header = header_in_file(old.get(), kAddressTable);
+    } else {
+      check(new_dbf_header(default_address_fields(), kAddressTable, header));
+    }
+    stamp_dbf_date(header);
+    file =
+        std::make_unique<AtomicFile>(store_.files(), target, std::string(kAddressTable), "import");
+    check(file->begin());
+    check(file->append(header));
+    const std::uint64_t old_bytes = std::uint64_t{count} * record_length;
+    for (std::uint64_t at = 0; at < old_bytes; at += block.size()) {
+      block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, old_bytes - at)));
+      check(read_at(old.get(), block.data(), block.size(), header.size() + at, "import",
+                    kAddressTable));
+      check(file->append(block));
+    }
+    block.clear();
+  };
+
+  // Numbered as the new-name form does: the record before's link number plus one.
+  std::size_t added = 0;
+  source([&](const Values& v) {
+    if (!file) begin();
+    layout->append(v, ++common, block);
+    ++count;
+    ++added;
+    if (block.size() >= kBlockBytes) {
+      check(file->append(block));
       block.clear();
     }
-  }
+  });
+  if (!file) return 0;
   block += '\x1A';
-  check(file.append(block));
+  check(file->append(block));
+  std::string().swap(block);  // the rebuild needs the room
+  std::string header_count(8, '\0');
+  set_dbf_header_count(header_count, count);
+  check(file->write_at_offset(4, std::string_view(header_count).substr(4)));
   store_.close_all();
   open_ = false;
-  check(file.commit());
+  check(file->commit());
+  made_folder.kept = true;
 
   // The new table is the book now; until the rebuild below ends, its indexes and keyword
   // table lag behind it (a crash here is mended by 'kdtool reindex').
@@ -236,6 +265,7 @@ void Book::add(const std::vector<Values>& records) {
   store_.open_table(kAddressTable);
   after_delete_rebuild(session);
   store_.close_all();
+  return added;
 }
 
 }  // namespace kd::interchange

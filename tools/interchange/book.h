@@ -38,12 +38,16 @@ class Book {
   void each_raw(Offsets& offsets,
                 const std::function<void(std::uint32_t recno, std::string_view)>& visit);
 
-  // Adds `records` to the address table all at once: the whole new table (old records
-  // copied, the new ones appended, numbered and dated) is written beside the old one and
-  // renamed over it, then the rebuild that follows a deletion brings the keyword table
-  // and all five indexes in line. A failure before the rename leaves the book as it was.
-  // A folder without tables gets them, in the default layout.
-  void add(const std::vector<Values>& records);
+  // Hands each record to add to `put`, in order; it may throw to give the addition up.
+  using RecordSource = std::function<void(const std::function<void(const Values&)>& put)>;
+
+  // Adds the records `source` puts to the address table all at once: the new table (the
+  // old one's header and records, then the new ones, numbered as the new-name form
+  // numbers them) is written beside the old one as the records come and renamed over it,
+  // then the rebuild that follows a deletion brings the keyword table and all five
+  // indexes in line. When `source` throws, or puts no record, the book is left as it was.
+  // A folder without tables gets them, in the default layout. Returns the records added.
+  std::size_t add(const RecordSource& source);
 
   // The values of a record as each_raw hands it over.
   Values values_of(std::string_view record) const;

@@ -16,60 +16,75 @@ struct Row {
   std::vector<std::string> fields;
 };
 
-std::vector<Row> parse_rows(std::string_view text, char sep) {
-  std::vector<Row> rows;
-  Row row;
-  std::string field;
-  int line = 1;
-  row.line = 1;
-  bool quoted = false;
-  bool was_quoted = false;
-  int quote_line = 0;
-  auto end_field = [&] {
-    row.fields.push_back(std::move(field));
-    field.clear();
-    was_quoted = false;
-  };
-  auto end_row = [&] {
-    end_field();
-    if (!(row.fields.size() == 1 && row.fields[0].empty())) rows.push_back(std::move(row));
+// The rows of a CSV text, one at a time: fields between separators, a field in double
+// quotes may hold separators, doubled quotes and line ends. The separator is a comma, or
+// a semicolon or tab when the first line has no comma. Empty lines hold no row.
+class Rows {
+ public:
+  explicit Rows(Lines& in) : in_(in) {}
+
+  bool next(Row& row) {
     row = Row{};
-    row.line = line;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else {
-          quoted = false;
+    std::string field;
+    bool quoted = false;
+    bool was_quoted = false;
+    int quote_line = 0;
+    auto end_field = [&] {
+      row.fields.push_back(std::move(field));
+      field.clear();
+      was_quoted = false;
+    };
+    std::string buffer;
+    for (std::string_view raw; in_.next(raw);) {
+      const std::string_view text = in_.decoded(raw, buffer);
+      if (sep_ == 0) {
+        sep_ = ',';
+        if (text.find(',') == std::string_view::npos) {
+          if (text.find(';') != std::string_view::npos) sep_ = ';';
+          if (text.find('\t') != std::string_view::npos) sep_ = '\t';
         }
-      } else {
-        if (c == '\n') ++line;
-        field += c;
       }
-      continue;
-    }
-    if (c == '"' && field.empty() && !was_quoted) {
-      quoted = true;
-      was_quoted = true;
-      quote_line = line;
-    } else if (c == sep) {
+      if (row.fields.empty() && field.empty() && !quoted) row.line = in_.number();
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+          if (c != '"') {
+            field += c;
+          } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            ++i;
+          } else {
+            quoted = false;
+          }
+        } else if (c == '"' && field.empty() && !was_quoted) {
+          quoted = true;
+          was_quoted = true;
+          quote_line = in_.number();
+        } else if (c == sep_) {
+          end_field();
+        } else {
+          field += c;
+        }
+      }
+      if (quoted) {
+        field += in_.ending();  // the line end belongs to the quoted value
+        continue;
+      }
       end_field();
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      ++line;
-      end_row();
-    } else {
-      field += c;
+      if (row.fields.size() == 1 && row.fields[0].empty()) {
+        row.fields.clear();  // an empty line
+        continue;
+      }
+      return true;
     }
+    if (quoted) throw ParseError(quote_line, "a quoted value that begins here is never closed");
+    return false;
   }
-  if (quoted) throw ParseError(quote_line, "a quoted value that begins here is never closed");
-  if (!field.empty() || !row.fields.empty()) end_row();
-  return rows;
-}
+
+ private:
+  Lines& in_;
+  char sep_ = 0;
+};
 
 enum class Kind {
   kUnknown,
@@ -490,36 +505,27 @@ std::string field(std::string_view v) {
 
 }  // namespace
 
-std::vector<Entry> read_csv(std::string_view bytes, const std::string& source) {
-  const std::string text = decode_file_text(bytes);
-  const std::string_view first_line = std::string_view(text).substr(0, text.find('\n'));
-  char sep = ',';
-  if (first_line.find(',') == std::string_view::npos) {
-    if (first_line.find(';') != std::string_view::npos) sep = ';';
-    if (first_line.find('\t') != std::string_view::npos) sep = '\t';
-  }
-  const std::vector<Row> rows = parse_rows(text, sep);
-  if (rows.empty()) return {};
+void read_csv(Lines& in, const std::string& source, const EntrySink& take) {
+  Rows rows(in);
+  Row header;
+  if (!rows.next(header)) return;
   std::vector<Column> columns;
   bool known = false;
-  for (const std::string& h : rows[0].fields) {
+  for (const std::string& h : header.fields) {
     columns.push_back(classify(h));
     known = known || identifies(columns.back().kind);
   }
   if (!known) {
     std::string list;
-    for (const std::string& h : rows[0].fields) {
+    for (const std::string& h : header.fields) {
       list += (list.empty() ? "\"" : ", \"") + shown_utf8(h) + "\"";
     }
-    throw ParseError(rows[0].line,
+    throw ParseError(header.line,
                      "the header names no column kdtool knows (a name, organisation, e-mail or "
                      "telephone column); its columns are " +
                          list);
   }
-  std::vector<Entry> entries;
-  for (std::size_t r = 1; r < rows.size(); ++r)
-    entries.push_back(read_row(columns, rows[r], source));
-  return entries;
+  for (Row row; rows.next(row);) take(read_row(columns, row, source));
 }
 
 std::string csv_header() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/interchange/entry.h"
+#include "tools/interchange/lines.h"
 
 // Contacts in CSV (RFC 4180: quoted fields, doubled quotes, line breaks inside quotes;
 // UTF-8 with or without a byte order mark, Windows-1252 when the bytes are not UTF-8; a
@@ -17,7 +18,7 @@
 // comma.
 namespace kd::interchange {
 
-std::vector<Entry> read_csv(std::string_view bytes, const std::string& source);
+void read_csv(Lines& in, const std::string& source, const EntrySink& take);
 
 // The header line and one line per contact of our export (Google Contacts' columns:
 // names, organisation, three telephones with their labels, one address, labels, notes,

@@ -62,19 +62,27 @@ Format detect_format(const std::filesystem::path& file, std::string_view bytes) 
   return Format::kAuto;
 }
 
-std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source) {
+void read_entries(Format format, Lines& in, const std::string& source, const EntrySink& take) {
   switch (format) {
     case Format::kVcard:
-      return read_vcards(bytes, source);
+    case Format::kVdir:
+      return read_vcards(in, source, take);
     case Format::kCsv:
-      return read_csv(bytes, source);
+      return read_csv(in, source, take);
     case Format::kLdif:
-      return read_ldif(bytes, source);
+      return read_ldif(in, source, take);
     case Format::kAbook:
-      return read_abook(bytes, source);
+      return read_abook(in, source, take);
     default:
-      return {};
+      return;
   }
+}
+
+std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source) {
+  Lines in(bytes);
+  std::vector<Entry> entries;
+  read_entries(format, in, source, [&](Entry&& e) { entries.push_back(std::move(e)); });
+  return entries;
 }
 
 EntryWriter::EntryWriter(Format format, VcardVersion version, const Widths& widths)

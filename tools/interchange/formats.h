@@ -7,6 +7,7 @@
 
 #include "tools/interchange/entry.h"
 #include "tools/interchange/fields.h"
+#include "tools/interchange/lines.h"
 #include "tools/interchange/vcard.h"
 
 // The interchange formats by name: which reader a file needs, and the writer of each
@@ -17,6 +18,11 @@ enum class Format { kAuto, kVcard, kCsv, kLdif, kAbook, kJson, kVdir };
 
 // The format a file's name and first bytes show; kAuto when they show none.
 Format detect_format(const std::filesystem::path& file, std::string_view bytes);
+// The entries of a text in one of the readable formats (vCard, CSV, LDIF, abook), handed
+// to `take` one at a time as they are read; a text that is not well formed throws
+// ParseError when the reader comes to the fault.
+void read_entries(Format format, Lines& in, const std::string& source, const EntrySink& take);
+// All the entries of bytes in memory.
 std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source);
 
 // Writes entries of one export format. Each entry is written so that our import reads

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "tools/interchange/codec.h"
 #include "tools/interchange/mapping.h"
@@ -103,39 +104,40 @@ struct LogicalLine {
   std::string text;
 };
 
-// Physical lines joined: a line that begins with a blank or tab continues the one before
-// it; a quoted-printable value whose line ends in "=" goes on in the next line.
-std::vector<LogicalLine> unfold(std::string_view bytes) {
-  std::vector<LogicalLine> out;
-  int number = 0;
-  bool open = false;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++number;
-    const bool last = end == bytes.size();
-    start = end + 1;
-    if (open && is_quoted_printable(out.back().text) && !out.back().text.empty() &&
-        out.back().text.back() == '=') {
-      out.back().text.pop_back();
-      out.back().text += line;
-      continue;
+// Physical lines joined as they come: a line that begins with a blank or tab continues
+// the one before it; a quoted-printable value whose line ends in "=" goes on in the next
+// line. An empty line is a line of its own, which nothing continues.
+class Unfolded {
+ public:
+  explicit Unfolded(Lines& in) : in_(in) {}
+
+  bool next(LogicalLine& out) {
+    if (!ahead_) {
+      std::string_view line;
+      if (!in_.next(line)) return false;
+      ahead_ = LogicalLine{in_.number(), std::string(line)};
     }
-    if (open && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      out.back().text += line.substr(1);
-      continue;
+    out = std::move(*ahead_);
+    ahead_.reset();
+    std::string_view line;
+    while (!out.text.empty() && in_.next(line)) {
+      if (is_quoted_printable(out.text) && out.text.back() == '=') {
+        out.text.pop_back();
+        out.text += line;
+      } else if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+        out.text += line.substr(1);
+      } else {
+        ahead_ = LogicalLine{in_.number(), std::string(line)};
+        break;
+      }
     }
-    if (!line.empty() || !last) {
-      out.push_back({number, std::string(line)});
-      open = !line.empty();
-    }
-    if (last) break;
+    return true;
   }
-  return out;
-}
+
+ private:
+  Lines& in_;
+  std::optional<LogicalLine> ahead_;
+};
 
 std::string decode_text(std::string_view bytes, const std::string& charset) {
   if (!charset.empty() && !equals_ignoring_case(charset, "utf-8")) {
@@ -408,13 +410,12 @@ std::string ten_digits(std::string_view number) {
 
 }  // namespace
 
-std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::vector<Entry> entries;
+void read_vcards(Lines& in, const std::string& source, const EntrySink& take) {
   std::optional<CardReader> card;
   int begun = 0;
   int depth = 0;  // cards inside a card (2.1 AGENT)
-  for (const LogicalLine& l : unfold(bytes)) {
+  Unfolded lines(in);
+  for (LogicalLine l; lines.next(l);) {
     if (trim_blanks(l.text).empty()) continue;
     if (!card) {
       if (!is_begin(l.text)) {
@@ -436,7 +437,7 @@ std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source
       continue;
     }
     if (is_end(l.text)) {
-      entries.push_back(card->finish());
+      take(card->finish());
       card.reset();
       continue;
     }
@@ -445,7 +446,6 @@ std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source
     card->take(p);
   }
   if (card) throw ParseError(begun, "the card that begins here has no END:VCARD");
-  return entries;
 }
 
 std::string apple_label(std::string_view label) {
