@@ -489,18 +489,23 @@ Entry read_row(const std::vector<Column>& columns, const Row& row, const std::st
   return e;
 }
 
-std::string field(std::string_view v) {
+// Appends one field, in double quotes (doubled inside) when it holds a separator, a quote
+// or a line end, or begins or ends with a blank.
+void append_field(std::string_view v, std::string& out) {
   const bool quote =
       std::any_of(v.begin(), v.end(),
                   [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }) ||
       (!v.empty() && (v.front() == ' ' || v.back() == ' '));
-  if (!quote) return std::string(v);
-  std::string out = "\"";
+  if (!quote) {
+    out.append(v);
+    return;
+  }
+  out += '"';
   for (char c : v) {
     if (c == '"') out += '"';
     out += c;
   }
-  return out + "\"";
+  out += '"';
 }
 
 }  // namespace
@@ -537,46 +542,52 @@ std::string csv_header() {
 }
 
 std::string write_csv_row(const Entry& e) {
-  std::vector<std::string> cells;
-  cells.push_back(e.given);
-  cells.push_back(e.family);
-  cells.push_back(e.organizations.empty() ? "" : e.organizations[0]);
-  std::string labels;
+  std::string line;
+  line.reserve(256);
+  bool first = true;
+  auto cell = [&](std::string_view v) {
+    if (!first) line += ',';
+    first = false;
+    append_field(v, line);
+  };
+  cell(e.given);
+  cell(e.family);
+  cell(e.organizations.empty() ? std::string_view() : std::string_view(e.organizations[0]));
+  std::string joined;
   for (std::size_t i = 0; i < e.categories.size(); ++i) {
-    labels += (i > 0 ? " ::: " : "") + e.categories[i];
+    joined.append(i > 0 ? " ::: " : "").append(e.categories[i]);
   }
-  cells.push_back(labels);
-  std::string notes;
-  for (const std::string& n : e.notes) notes += (notes.empty() ? "" : "\n") + n;
-  cells.push_back(notes);
+  cell(joined);
+  joined.clear();
+  for (const std::string& n : e.notes) joined.append(joined.empty() ? "" : "\n").append(n);
+  cell(joined);
   for (std::size_t i = 0; i < 3; ++i) {
     if (i < e.phones.size()) {
       const Phone& p = e.phones[i];
-      cells.push_back(p.label.empty() ? phone_label(p.types) : p.label);
-      cells.push_back(p.number);
+      cell(p.label.empty() ? phone_label(p.types) : p.label);
+      cell(p.number);
     } else {
-      cells.emplace_back();
-      cells.emplace_back();
+      cell({});
+      cell({});
     }
   }
   if (!e.addresses.empty()) {
     const PostalAddress& a = e.addresses[0];
     for (const std::string* s :
          {&a.label, &a.street, &a.extended, &a.city, &a.region, &a.postal_code, &a.country}) {
-      cells.push_back(*s);
+      cell(*s);
     }
   } else {
-    cells.resize(cells.size() + 7);
+    for (int i = 0; i < 7; ++i) cell({});
   }
-  cells.push_back(e.revision.empty() ? "" : "Updated");
-  cells.push_back(e.revision);
-  std::string exact;
-  for (const auto& [name, value] : e.exact)
-    exact += (exact.empty() ? "" : "\n") + name + "=" + value;
-  cells.push_back(exact.empty() ? "" : "Kardolin");
-  cells.push_back(exact);
-  std::string line;
-  for (std::size_t i = 0; i < cells.size(); ++i) line += (i > 0 ? "," : "") + field(cells[i]);
+  cell(e.revision.empty() ? "" : "Updated");
+  cell(e.revision);
+  joined.clear();
+  for (const auto& [name, value] : e.exact) {
+    joined.append(joined.empty() ? "" : "\n").append(name).append("=").append(value);
+  }
+  cell(joined.empty() ? "" : "Kardolin");
+  cell(joined);
   return line + "\r\n";
 }
 

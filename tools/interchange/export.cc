@@ -32,6 +32,10 @@ class Sink {
     check(file_->begin());
   }
   void write(std::string_view bytes) {
+    if (file_) {
+      check(file_->append(bytes));  // which gathers the bytes into large writes itself
+      return;
+    }
     buffer_.append(bytes);
     if (buffer_.size() >= (1u << 20)) flush();
   }
@@ -49,12 +53,8 @@ class Sink {
     if (!st.ok()) throw StoreError{st};
   }
   void flush() {
-    if (file_) {
-      check(file_->append(buffer_));
-    } else {
-      std::ostream& to = direct_.is_open() ? direct_ : out_;
-      to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    }
+    std::ostream& to = direct_.is_open() ? direct_ : out_;
+    to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
   }
 
