@@ -124,18 +124,6 @@ void Book::read_values(std::string_view record, Values& v) const {
   }
 }
 
-void Book::each(const std::function<void(std::uint32_t, const Values&)>& visit) {
-  if (!has_address_table()) return;
-  open_address_table();
-  store_.select(Area::kB);
-  store_.close_indexes();
-  Values v;
-  for (store_.go_top(); !store_.eof(); store_.skip(1)) {
-    read_values(store_.record_bytes(), v);
-    visit(store_.recno(), v);
-  }
-}
-
 void Book::each_by_company(const std::function<void(const Values&)>& visit) {
   if (!has_address_table()) return;
   open_address_table();
@@ -179,7 +167,8 @@ std::size_t Book::add(const RecordSource& source) {
       if (made && !kept) std::filesystem::remove(path, ec);
     }
   } made_folder{folder_};
-  std::unique_ptr<AtomicFile> file;
+  AtomicFile file(store_.files(), target, std::string(kAddressTable), "import");
+  bool begun = false;
   std::optional<RecordLayout> layout;
   std::uint32_t count = 0;
   std::uint32_t common = 0;
@@ -215,16 +204,15 @@ std::size_t Book::add(const RecordSource& source) {
       check(new_dbf_header(default_address_fields(), kAddressTable, header));
     }
     stamp_dbf_date(header);
-    file =
-        std::make_unique<AtomicFile>(store_.files(), target, std::string(kAddressTable), "import");
-    check(file->begin());
-    check(file->append(header));
+    check(file.begin());
+    begun = true;
+    check(file.append(header));
     const std::uint64_t old_bytes = std::uint64_t{count} * record_length;
     for (std::uint64_t at = 0; at < old_bytes; at += block.size()) {
       block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, old_bytes - at)));
       check(read_at(old.get(), block.data(), block.size(), header.size() + at, "import",
                     kAddressTable));
-      check(file->append(block));
+      check(file.append(block));
     }
     block.clear();
   };
@@ -232,26 +220,26 @@ std::size_t Book::add(const RecordSource& source) {
   // Numbered as the new-name form does: the record before's link number plus one.
   std::size_t added = 0;
   source([&](const Values& v) {
-    if (!file) begin();
+    if (!begun) begin();
     layout->append(v, ++common, block);
     ++count;
     ++added;
     if (block.size() >= kBlockBytes) {
-      check(file->append(block));
+      check(file.append(block));
       block.clear();
     }
   });
-  if (!file) return 0;
-  block += '\x1A';
-  check(file->append(block));
-  std::string().swap(block);  // the rebuild needs the room
+  if (!begun) return 0;
   std::string header_count(8, '\0');
   set_dbf_header_count(header_count, count);
-  check(file->write_at_offset(4, std::string_view(header_count).substr(4)));
+  check(file.write_at_offset(4, std::string_view(header_count).substr(4)));
+  block += '\x1A';
+  check(file.append(block));
   store_.close_all();
   open_ = false;
-  check(file->commit());
+  check(file.commit());
   made_folder.kept = true;
+  std::string().swap(block);  // the rebuild needs the room
 
   // The new table is the book now; until the rebuild below ends, its indexes and keyword
   // table lag behind it (a crash here is mended by 'kdtool reindex').

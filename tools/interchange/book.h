@@ -29,12 +29,12 @@ class Book {
   const std::vector<FieldInfo>& fields();
   Widths widths() { return widths_of(fields()); }
 
-  // Every record not marked deleted, with its record number, in record order.
-  void each(const std::function<void(std::uint32_t recno, const Values&)>& visit);
-  // The same in the order of "KD_CNAME.NTX" (company, last name, first name).
+  // Every record not marked deleted in the order of "KD_CNAME.NTX" (company, last name,
+  // first name); `visit` gets the same Values each time, refilled.
   void each_by_company(const std::function<void(const Values&)>& visit);
-  // The raw bytes of every record not marked deleted (deletion byte first), for a fast
-  // scan; `offsets` receives where each known field begins (0 when the table lacks it).
+  // The raw bytes of every record not marked deleted (deletion byte first) in record
+  // order, for a fast scan; `offsets` receives where each known field begins (0 when the
+  // table lacks it).
   void each_raw(Offsets& offsets,
                 const std::function<void(std::uint32_t recno, std::string_view)>& visit);
 
