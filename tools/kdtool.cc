@@ -73,12 +73,12 @@ constexpr std::string_view kImportHelp =
     "      to the book's fields as the new-name form stores an entry (text in code page\n"
     "      437, other characters transliterated; e-mail, web address, birthday and\n"
     "      further numbers on free note lines). A report lists every value that was\n"
-    "      shortened, moved to a note, transliterated or left out, and the entries that\n"
-    "      look like duplicates (same name and company, or the same telephone digits);\n"
-    "      --skip-duplicates leaves those out. --dry-run prints the report and the\n"
-    "      entries as they would be stored, and writes nothing. All or nothing: a file\n"
-    "      that cannot be read leaves the book as it was. DIR and its tables are made\n"
-    "      when missing.\n";
+    "      shortened, moved to a note, transliterated or left out, and, a line for each\n"
+    "      group, the entries that look like duplicates (same name and company, or the\n"
+    "      same telephone digits); --skip-duplicates leaves out the imported entries of\n"
+    "      a group after its first. --dry-run prints the report and the entries as they\n"
+    "      would be stored, and writes nothing. All or nothing: a file that cannot be\n"
+    "      read leaves the book as it was. DIR and its tables are made when missing.\n";
 constexpr std::string_view kExportHelp =
     "  export DIR [--format vcard|csv|ldif|abook|json|vdir] [--vcard-version 4.0|3.0]\n"
     "             [--output PATH]\n"
