@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/tables.h"
@@ -719,6 +720,23 @@ TEST(Interchange, ASignalDuringAnImportLeavesTheBookAsItWas) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(read_all(err_file), "kdtool: interrupted; nothing imported\n");
   EXPECT_EQ(folder_bytes(book), before);
+}
+
+// A file that can be read only once (a pipe, standard input) is imported as well: its
+// format is told and its entries read from the one reading.
+TEST(Interchange, AnImportReadsFromAPipe) {
+  const testing::TempDir d;
+  const fs::path pipe = d / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer(
+      [&] { std::ofstream(pipe, std::ios::binary) << read_all(kFixtures / "duplicates.vcf"); });
+  const test::Outcome o = kdtool("import " + (d / "book").string() + " " + pipe.string());
+  // Should kdtool not have opened the pipe, this lets the writer go.
+  close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));
+  writer.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("4 entries read from 1 file: stored 4;"), std::string::npos) << o.out;
+  EXPECT_EQ(records_of(d / "book").size(), 4u);
 }
 
 // A pipe (or a device such as /dev/null) named by --output is written into; a file

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 #include "tools/interchange/book.h"
@@ -22,17 +23,25 @@ struct Stop {
   std::string message;
 };
 
-// A file to import and the format it is read in.
+// A file to import and the format it is read in. What is not a file on disk (a pipe,
+// standard input) can be read only once: it is read whole at the start.
 struct Input {
   std::filesystem::path file;
   std::string shown;
   Format format = Format::kAuto;
+  std::optional<std::string> bytes;
 };
 
-// The first bytes of a file, which tell its format; nullopt when it cannot be read.
-std::optional<std::string> head_of(const std::filesystem::path& path) {
+// The first bytes of a file, which tell its format (all of them when it is not a file on
+// disk); nullopt when it cannot be read.
+std::optional<std::string> head_of(const std::filesystem::path& path, bool whole) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  if (whole) {
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  }
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   if (in.bad()) return std::nullopt;
@@ -89,8 +98,10 @@ int import_files(const ImportRequest& request, std::ostream& out, std::ostream& 
   std::vector<Input> inputs;
   std::vector<std::string> shown_files;
   for (const std::filesystem::path& file : request.files) {
-    Input input{file, shown_utf8(file.string()), request.format};
-    const auto head = head_of(file);
+    Input input{file, shown_utf8(file.string()), request.format, std::nullopt};
+    std::error_code status_error;
+    const bool on_disk = std::filesystem::is_regular_file(file, status_error);
+    auto head = head_of(file, !on_disk);
     if (!head) {
       err << "kdtool: " << input.shown << ": cannot read the file\n";
       return 1;
@@ -101,6 +112,7 @@ int import_files(const ImportRequest& request, std::ostream& out, std::ostream& 
           << ":1: cannot tell the file's format; give --format vcard, csv, ldif or abook\n";
       return 1;
     }
+    if (!on_disk) input.bytes = std::move(head);
     shown_files.push_back(input.shown);
     inputs.push_back(std::move(input));
   }
@@ -164,8 +176,13 @@ int import_files(const ImportRequest& request, std::ostream& out, std::ostream& 
       const Input& input = inputs[i];
       const auto file = static_cast<std::uint32_t>(i + 1);
       try {
-        Lines lines(input.file);
-        read_entries(input.format, lines, input.file.string(),
+        std::optional<Lines> lines;
+        if (input.bytes) {
+          lines.emplace(std::string_view(*input.bytes));
+        } else {
+          lines.emplace(input.file);
+        }
+        read_entries(input.format, *lines, input.file.string(),
                      [&](Entry&& e) { take(file, std::move(e), put); });
       } catch (const ParseError& e) {
         throw Stop{input.shown + ":" + std::to_string(e.line) + ": " + e.what() +
