@@ -12,6 +12,9 @@
 // Messages go to standard error; nothing read from a file reaches the terminal raw.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -43,7 +46,7 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 // The largest book the default link number field (7 digits) can number.
-constexpr std::int64_t kMaxEntries = 9'999'999;
+constexpr std::uint64_t kMaxEntries = 9'999'999;
 
 constexpr std::string_view kSampleHelp =
     "  sample DIR --n N [--seed S] [--force]\n"
@@ -75,12 +78,12 @@ constexpr std::string_view kImportHelp =
     "      to the book's fields as the new-name form stores an entry (text in code page\n"
     "      437, other characters transliterated; e-mail, web address, birthday and\n"
     "      further numbers on free note lines). A report lists every value that was\n"
-    "      shortened, moved to a note, transliterated or left out, and the entries that\n"
-    "      look like duplicates (same name and company, or the same telephone digits);\n"
-    "      --skip-duplicates leaves those out. --dry-run prints the report and the\n"
-    "      entries as they would be stored, and writes nothing. All or nothing: a file\n"
-    "      that cannot be read leaves the book as it was. DIR and its tables are made\n"
-    "      when missing.\n";
+    "      shortened, moved to a note, transliterated or left out, and, a line for each\n"
+    "      group, the entries that look like duplicates (same name and company, or the\n"
+    "      same telephone digits); --skip-duplicates leaves out the imported entries of\n"
+    "      a group after its first. --dry-run prints the report and the entries as they\n"
+    "      would be stored, and writes nothing. All or nothing: a file that cannot be\n"
+    "      read leaves the book as it was. DIR and its tables are made when missing.\n";
 constexpr std::string_view kExportHelp =
     "  export DIR [--format vcard|csv|ldif|abook|json|vdir] [--vcard-version 4.0|3.0]\n"
     "             [--output PATH]\n"
@@ -245,12 +248,120 @@ kd::interchange::Format format_named(const std::string& name) {
   return formats.at(name);
 }
 
+// A command line kdtool cannot run: what was wrong, as a sentence.
+struct UsageError {
+  std::string what;
+};
+
+constexpr std::array<std::string_view, 6> kCommands = {"sample", "reindex", "check",
+                                                       "import", "export",  "find"};
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// "a, b or c".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// `value` when it is one of `allowed`.
+const std::string& one_of(std::string_view option, const std::string& value,
+                          const std::vector<std::string>& allowed) {
+  if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
+    throw UsageError{std::string(option) + " takes " + listed(allowed) + ", not " +
+                     in_quotes(value)};
+  }
+  return value;
+}
+
+// The whole number `text` writes, no more than `most`.
+std::uint64_t whole_number(std::string_view option, const std::string& text, std::uint64_t most) {
+  std::uint64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, n);
+  if (text.empty() || ec != std::errc() || stop != end || n > most) {
+    throw UsageError{std::string(option) + " takes a whole number" +
+                     (most == UINT64_MAX ? "" : " from 0 to " + std::to_string(most)) + ", not " +
+                     in_quotes(text)};
+  }
+  return n;
+}
+
+// What a command's line held beyond its folder, options and their values: the first
+// unknown option, else the first argument too many (only a command that takes its folder
+// alone has one).
+void refuse_extras(const CLI::App& command) {
+  const std::vector<std::string> extras = command.remaining();
+  for (const std::string& e : extras) {
+    if (e.starts_with('-')) {
+      throw UsageError{command.get_name() + " has no option " +
+                       in_quotes(e.substr(0, e.find('=')))};
+    }
+  }
+  if (!extras.empty()) {
+    throw UsageError{command.get_name() + " takes one folder; " + in_quotes(extras.front()) +
+                     " is one too many"};
+  }
+}
+
+// The options of each command: those that take a value, and flags.
+struct Options {
+  std::vector<std::string_view> valued;
+  std::vector<std::string_view> flags;
+};
+const Options& options_of(std::string_view command) {
+  static const std::map<std::string_view, Options> options = {
+      {"sample", {{"--n", "--seed"}, {"--force"}}},
+      {"reindex", {}},
+      {"check", {}},
+      {"import", {{"--format"}, {"--dry-run", "--skip-duplicates"}}},
+      {"export", {{"--format", "--vcard-version", "--output"}, {}}},
+      {"find", {{"--format"}, {}}}};
+  return options.at(command);
+}
+
+// Each option of the command comes once, a value option with its value and a flag with
+// none. Judged before the parser, which would take an option that follows a value option
+// as its value.
+void check_options(const std::vector<std::string_view>& args) {
+  const Options& known = options_of(args.front());
+  auto among = [](const std::vector<std::string_view>& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  std::vector<std::string_view> seen;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const std::string_view name = arg.substr(0, arg.find('='));
+    const bool valued = among(known.valued, name);
+    if (!valued && !among(known.flags, name)) continue;
+    if (among(seen, name)) throw UsageError{std::string(name) + " is given more than once"};
+    seen.push_back(name);
+    if (!valued && name.size() != arg.size()) {
+      throw UsageError{std::string(name) + " takes no value"};
+    }
+    const bool no_value = name.size() == arg.size()
+                              ? i + 1 == args.size() || args[i + 1].starts_with("--")
+                              : name.size() + 1 == arg.size();  // "--output="
+    if (valued && no_value) {
+      throw UsageError{std::string(name) + " needs a value"};
+    }
+  }
+}
+
+void require(bool given, std::string_view what) {
+  if (!given) throw UsageError{std::string(what)};
+}
+
 int run(int argc, char** argv) {
   // Help is answered before anything else on the line is judged.
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   for (std::string_view a : args) {
     if (a != "--help" && a != "-h" && !(a == "help" && args.size() == 1)) continue;
-    for (std::string_view command : {"sample", "reindex", "check", "import", "export", "find"}) {
+    for (std::string_view command : kCommands) {
       if (!args.empty() && args[0] == command) {
         std::cout << command_help(command);
         return kOk;
@@ -259,86 +370,108 @@ int run(int argc, char** argv) {
     std::cout << full_help();
     return kOk;
   }
+  if (args.empty()) {
+    throw UsageError{
+        "no command given; the commands are sample, reindex, check, import, export "
+        "and find"};
+  }
+  if (std::find(kCommands.begin(), kCommands.end(), args[0]) == kCommands.end()) {
+    throw UsageError{(args[0].starts_with('-') ? "unknown option " : "unknown command ") +
+                     in_quotes(args[0])};
+  }
 
+  // Every value is taken as text and judged below, so that each mistake is named in a
+  // sentence of kdtool's own.
   CLI::App app{"The companion command for a Kardolin address book", "kdtool"};
   app.set_help_flag();
   app.require_subcommand(1);
   std::string dir;
+  auto command = [&](const char* name) {
+    CLI::App* c = app.add_subcommand(name);
+    c->allow_extras();
+    c->add_option("DIR", dir);
+    return c;
+  };
 
-  CLI::App* sample = app.add_subcommand("sample");
-  std::int64_t entries = 0;
-  std::uint64_t seed = 1;
+  CLI::App* sample = command("sample");
+  std::string entries;
+  std::string seed = "1";
   bool force = false;
-  sample->add_option("DIR", dir)->required();
-  sample->add_option("--n", entries)->required()->check(CLI::Range(std::int64_t{0}, kMaxEntries));
+  sample->add_option("--n", entries);
   sample->add_option("--seed", seed);
   sample->add_flag("--force", force);
 
-  CLI::App* reindex_command = app.add_subcommand("reindex");
-  reindex_command->add_option("DIR", dir)->required();
-  CLI::App* check = app.add_subcommand("check");
-  check->add_option("DIR", dir)->required();
+  CLI::App* reindex_command = command("reindex");
+  CLI::App* check = command("check");
 
   kd::interchange::ImportRequest import;
   std::string import_format = "auto";
   std::vector<std::string> files;
-  CLI::App* import_command = app.add_subcommand("import");
-  import_command->add_option("DIR", dir)->required();
-  import_command->add_option("FILE", files)->required();
-  import_command->add_option("--format", import_format)
-      ->check(CLI::IsMember({"auto", "vcard", "csv", "ldif", "abook"}));
+  CLI::App* import_command = command("import");
+  import_command->add_option("FILE", files);
+  import_command->add_option("--format", import_format);
   import_command->add_flag("--dry-run", import.dry_run);
   import_command->add_flag("--skip-duplicates", import.skip_duplicates);
 
   std::string export_format = "vcard";
   std::string vcard_version = "4.0";
   std::string output;
-  CLI::App* export_command = app.add_subcommand("export");
-  export_command->add_option("DIR", dir)->required();
-  export_command->add_option("--format", export_format)
-      ->check(CLI::IsMember({"vcard", "csv", "ldif", "abook", "json", "vdir"}));
-  export_command->add_option("--vcard-version", vcard_version)
-      ->check(CLI::IsMember({"4.0", "3.0"}));
+  CLI::App* export_command = command("export");
+  export_command->add_option("--format", export_format);
+  export_command->add_option("--vcard-version", vcard_version);
   export_command->add_option("--output", output);
 
   std::vector<std::string> words;
   std::string find_format;
-  CLI::App* find = app.add_subcommand("find");
-  find->add_option("DIR", dir)->required();
-  find->add_option("WORDS", words)->required();
-  find->add_option("--format", find_format)->check(CLI::IsMember({"json", "vcard"}));
+  CLI::App* find = command("find");
+  find->add_option("WORDS", words);
+  find->add_option("--format", find_format);
 
+  check_options(args);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return usage_error(e.what());
+    throw UsageError{e.what()};
   }
 
+  CLI::App* const chosen = app.get_subcommands().front();
+  const std::string name = chosen->get_name();
+  refuse_extras(*chosen);
+  require(!dir.empty(), name + " needs a folder");
   const fs::path folder(dir);
   if (sample->parsed()) {
-    return run_sample(folder, static_cast<std::uint64_t>(entries), seed, force);
+    require(sample->count("--n") > 0, "sample needs --n, the number of entries");
+    return run_sample(folder, whole_number("--n", entries, kMaxEntries),
+                      whole_number("--seed", seed, UINT64_MAX), force);
   }
   if (reindex_command->parsed()) return run_reindex(folder);
   if (check->parsed()) return run_check(folder);
   if (import_command->parsed()) {
+    require(!files.empty(), "import needs at least one file to read");
     import.folder = folder;
     for (const std::string& f : files) import.files.emplace_back(f);
-    import.format = format_named(import_format);
+    import.format =
+        format_named(one_of("--format", import_format, {"auto", "vcard", "csv", "ldif", "abook"}));
     return kd::interchange::import_files(import, std::cout, std::cerr);
   }
   if (export_command->parsed()) {
     kd::interchange::ExportRequest request;
     request.folder = folder;
-    request.format = format_named(export_format);
-    request.version = vcard_version == "3.0" ? kd::interchange::VcardVersion::k30
-                                             : kd::interchange::VcardVersion::k40;
+    request.format = format_named(
+        one_of("--format", export_format, {"vcard", "csv", "ldif", "abook", "json", "vdir"}));
+    request.version = one_of("--vcard-version", vcard_version, {"4.0", "3.0"}) == "3.0"
+                          ? kd::interchange::VcardVersion::k30
+                          : kd::interchange::VcardVersion::k40;
     if (!output.empty()) request.output = fs::path(output);
     return kd::interchange::export_book(request, std::cout, std::cerr);
   }
+  require(!words.empty(), "find needs at least one word");
   kd::interchange::FindRequest request;
   request.folder = folder;
   request.words = words;
-  if (!find_format.empty()) request.format = format_named(find_format);
+  if (find->count("--format") > 0) {
+    request.format = format_named(one_of("--format", find_format, {"json", "vcard"}));
+  }
   return kd::interchange::find_entries(request, std::cout, std::cerr);
 }
 
@@ -347,6 +480,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return run(argc, argv);
+  } catch (const UsageError& e) {
+    return usage_error(e.what);
   } catch (const kd::StoreError& e) {
     if (e.status.kind == kd::FailKind::kInUse) {
       std::cerr << "kdtool: the folder is in use by a running Kardolin (its tables are "

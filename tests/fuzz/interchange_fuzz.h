@@ -22,7 +22,7 @@ inline int fuzz_reader(Format format, const std::uint8_t* data, std::size_t size
   } catch (const ParseError&) {
     return 0;
   }
-  EntryWriter writer(format, VcardVersion::k40, default_widths(), "20240101");
+  EntryWriter writer(format, VcardVersion::k40, default_widths());
   std::string text = writer.begin();
   std::size_t count = 0;
   for (const Entry& e : entries) {

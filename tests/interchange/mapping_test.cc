@@ -2,7 +2,6 @@
 // and the exact values our exports write where a format has no place for a field.
 #include <gtest/gtest.h>
 
-#include "tools/interchange/formats.h"
 #include "tools/interchange/mapping.h"
 
 namespace kd::interchange {
@@ -117,49 +116,6 @@ TEST(Mapping, KeywordSlotsRevisionDatesAndToday) {
   EXPECT_EQ(map(e).values[kUpdated], kToday);
   e.revision = "20221231235959Z";  // LDAP's form
   EXPECT_EQ(map(e).values[kUpdated], "20221231");
-}
-
-// Records whose fields no format carries in its own places come back exactly through
-// every export, by the exact values the writer adds.
-TEST(Mapping, EveryFormatBringsOddValuesBackExactly) {
-  std::vector<Values> records(3);
-  records[0][kLastName] = "de la Cruz";
-  records[0][kFirstName] = "  Ana";  // leading blanks
-  records[0][kZip1] = "SW1A";
-  records[0][kPh1No] = "12a";
-  records[0][kPh2Area] = "555";  // telephone 2 without telephone 1
-  records[0][kPh2Ex] = "123";
-  records[0][kPh2No] = "4567";
-  records[0][kPh2Note] = "After 6pm";
-  records[0][kKey3] = "CHESS";
-  records[0][kNote2] = "second line only";
-  records[1][kCompany] = "Acme Plumbing";  // a company alone, no date
-  records[1][kPh1Area] = "555";
-  records[1][kPh1Ex] = "123";
-  records[1][kPh1No] = "4567";
-  records[1][kPh1Note] = "Fax";
-  records[1][kPh3Note] = "no number";
-  records[2][kLastName] = "M\x81ller\x1b";
-  records[2][kUpdated] = "19991231";
-  records[2][kKey1] = "A,B;C";
-  for (Format f : {Format::kVcard, Format::kCsv, Format::kLdif, Format::kAbook}) {
-    for (VcardVersion v : {VcardVersion::k30, VcardVersion::k40}) {
-      EntryWriter writer(f, v, default_widths(), std::string(kToday));
-      std::string text = writer.begin();
-      for (const Values& r : records) text += writer.entry(r, "urn:uuid:x");
-      text += writer.end();
-      const std::vector<Entry> back = read_entries(f, text, "t");
-      ASSERT_EQ(back.size(), records.size()) << static_cast<int>(f);
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        const Values& want = records[i];
-        const Mapped m = map(back[i]);
-        for (int field = 0; field < kCommon; ++field) {
-          EXPECT_EQ(m.values[field], want[field])
-              << "format " << static_cast<int>(f) << " record " << i << " " << field_name(field);
-        }
-      }
-    }
-  }
 }
 
 }  // namespace

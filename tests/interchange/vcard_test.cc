@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "tools/interchange/codec.h"
-#include "tools/interchange/vcard.h"
+#include "tools/interchange/formats.h"
 
 namespace kd::interchange {
 namespace {
 
 Entry one(const std::string& text) {
-  const std::vector<Entry> cards = read_vcards(text, "t.vcf");
+  const std::vector<Entry> cards = read_entries(Format::kVcard, text, "t.vcf");
   EXPECT_EQ(cards.size(), 1u);
   return cards.empty() ? Entry{} : cards[0];
 }
@@ -57,7 +57,8 @@ TEST(Vcard, ReadsVersionTwoOneQuotedPrintableAndCharsets) {
 }
 
 TEST(Vcard, ReadsTelUrisAndManyCards) {
-  const std::vector<Entry> cards = read_vcards(
+  const std::vector<Entry> cards = read_entries(
+      Format::kVcard,
       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nTEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-010-"
       "0001\r\n"
       "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:B\r\nEND:VCARD\r\n",
@@ -82,7 +83,7 @@ TEST(Vcard, ABrokenFileNamesTheLine) {
            {"BEGIN:VCARD\r\n:value\r\nEND:VCARD\r\n", 2, "a property without a name"},
        }) {
     try {
-      read_vcards(c.text, "t.vcf");
+      read_entries(Format::kVcard, c.text, "t.vcf");
       ADD_FAILURE() << c.text;
     } catch (const ParseError& e) {
       EXPECT_EQ(e.line, c.line) << c.text;
@@ -110,7 +111,7 @@ TEST(Vcard, WrittenLinesAreFoldedAtSeventyFiveBytesAndReadBack) {
                    line[0] == ' ')
           << line;
     }
-    const Entry back = read_vcards(text, "t.vcf").at(0);
+    const Entry back = read_entries(Format::kVcard, text, "t.vcf").at(0);
     EXPECT_EQ(back.family, e.family);
     EXPECT_EQ(back.given, e.given);
     EXPECT_EQ(back.notes, e.notes);

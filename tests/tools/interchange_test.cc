@@ -1,7 +1,11 @@
 // kdtool import, export and find as a person runs them: real files in, real books out,
 // read back through the record store and by other programs' readers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/tables.h"
@@ -465,25 +470,36 @@ TEST(Interchange, ADryRunShowsTheDuplicatesAndLeavesTheFolderAlone) {
   const test::Outcome dry = kdtool("import " + dir + " " + file.string() + " --dry-run");
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(folder_bytes(d.path()), before);
-  for (const std::string& line :
-       {"  duplicate of entry " + file.string() +
-            ":1 (same name and company): imported all the same",
-        std::string("  duplicate of entry 27 of the book (same name and company): imported all "
-                    "the same"),
-        std::string("  duplicate of entry 26 of the book (same telephone number): imported all "
-                    "the same"),
-        std::string("    LASTNAME   BAKER"), std::string("dry run: nothing written")}) {
+  // One line for each group of entries that match each other, then the count.
+  const std::string groups =
+      "Duplicates, each line a group of entries that match each other:\n"
+      "  SMITH, JOHN (ACME PLUMBING): " +
+      file.string() +
+      " lines 1 and 7 (the same name and "
+      "company)\n"
+      "  BAKER, T\u00f6m: entry 27 of the book; " +
+      file.string() +
+      " line 24 (the same name and "
+      "company)\n"
+      "  Other, Ann: entry 26 of the book; " +
+      file.string() +
+      " line 28 (the same telephone "
+      "number)\n"
+      "3 duplicates in 3 groups, imported all the same\n"
+      "6 entries read from 1 file: would store 6; 3 duplicates imported all the same;";
+  EXPECT_NE(dry.out.find(groups), std::string::npos) << dry.out;
+  for (const std::string line : {"    LASTNAME   BAKER", "dry run: nothing written"}) {
     EXPECT_NE(dry.out.find(line + "\n"), std::string::npos) << line << "\n" << dry.out;
   }
-  EXPECT_NE(dry.out.find("6 entries read from 1 file: would store 6; 3 duplicates imported all "
-                         "the same"),
-            std::string::npos)
-      << dry.out;
 
   const test::Outcome skipped =
       kdtool("import " + dir + " " + file.string() + " --skip-duplicates");
   EXPECT_EQ(skipped.status, 0) << skipped.err;
-  EXPECT_NE(skipped.out.find("stored 3; 3 duplicates left out"), std::string::npos) << skipped.out;
+  EXPECT_NE(skipped.out.find("3 duplicates in 3 groups left out: every imported entry after its "
+                             "group's first\n"
+                             "6 entries read from 1 file: stored 3; 3 duplicates left out"),
+            std::string::npos)
+      << skipped.out;
   EXPECT_EQ(records_of(d.path()).size(), 30u);
   EXPECT_EQ(kdtool("check " + dir).status, 0);
 }
@@ -625,6 +641,41 @@ TEST(Interchange, TheNewCommandsHaveHelpAndRefuseAWrongCommandLine) {
   EXPECT_TRUE(fs::is_empty(d.path()));
 }
 
+// A table another program wrote: a memo-file version byte, its own reserved bytes and
+// code page mark, a mark in a field descriptor's reserved bytes and a padding byte after
+// the field list. An import changes only the header's date and count.
+TEST(Interchange, AnImportKeepsTheBytesOfAForeignTablesHeader) {
+  const testing::TempDir d;
+  const std::string dir = d.path().string();
+  ASSERT_EQ(kdtool("sample " + dir + " --n 5").status, 0);
+  const fs::path table = d / kAddressTable;
+  std::string bytes = read_all(table);
+  const std::size_t terminator =
+      static_cast<unsigned char>(bytes[8]) - 1 +
+      256 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[9]));
+  ASSERT_EQ(bytes[terminator], '\x0D');
+  bytes[0] = '\x83';
+  for (std::size_t i = 12; i < 32; ++i) bytes[i] = static_cast<char>(0xA0 + i);
+  bytes[29] = '\x57';
+  bytes[32 + 32 * 2 + 20] = '\x07';  // LASTNAME's work area byte
+  bytes.insert(terminator + 1, 1, '\0');
+  bytes[8] = static_cast<char>(bytes[8] + 1);
+  {
+    std::ofstream out(table, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  const std::string before = bytes.substr(0, terminator + 2);
+
+  const test::Outcome o = kdtool("import " + dir + " " + fixture("photo.vcf"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string after = read_all(table).substr(0, before.size());
+  EXPECT_EQ(after.substr(0, 1), before.substr(0, 1));
+  EXPECT_EQ(after[4], 6);  // the count
+  EXPECT_EQ(after.substr(5), before.substr(5)) << "reserved bytes, descriptors or padding changed";
+  EXPECT_EQ(records_of(d.path()).size(), 6u);
+  EXPECT_EQ(kdtool("check " + dir).status, 0);
+}
+
 TEST(Interchange, AFolderInUseIsNotImportedInto) {
   const testing::TempDir d;
   const std::string dir = d.path().string();
@@ -665,6 +716,84 @@ TEST(Interchange, ExportsAreStableAndVdirHoldsOneCardPerEntry) {
   for (const auto& e : fs::directory_iterator(vdir)) files += " " + e.path().string();
   ASSERT_EQ(kdtool("import " + (d / "again").string() + files).status, 0);
   EXPECT_TRUE(records_of(d / "again") == records_of(dir));
+}
+
+// A termination signal during an import stops it with nothing written and no file left
+// beside the table. The signal is made to wait before kdtool starts (blocked, as a
+// signal held during the import is), so kdtool finds it the first time it looks.
+TEST(Interchange, ASignalDuringAnImportLeavesTheBookAsItWas) {
+  const testing::TempDir d;
+  const fs::path book = d / "book";
+  const fs::path file = d / "more.vcf";
+  ASSERT_EQ(kdtool("sample " + (d / "other").string() + " --n 3000").status, 0);
+  ASSERT_EQ(kdtool("export " + (d / "other").string() + " --output " + file.string()).status, 0);
+  ASSERT_EQ(kdtool("sample " + book.string() + " --n 40").status, 0);
+  const auto before = folder_bytes(book);
+
+  const std::string program = KD_BINARY_DIR "/tools/kdtool";
+  const std::string err_file = (d / "err").string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+    raise(SIGINT);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    execl(program.c_str(), program.c_str(), "import", book.c_str(), file.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  // Still blocked when kdtool ends, the signal does not end it: it says why it stopped.
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_all(err_file), "kdtool: interrupted; nothing imported\n");
+  EXPECT_EQ(folder_bytes(book), before);
+}
+
+// A file that can be read only once (a pipe, standard input) is imported as well: its
+// format is told and its entries read from the one reading.
+TEST(Interchange, AnImportReadsFromAPipe) {
+  const testing::TempDir d;
+  const fs::path pipe = d / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer(
+      [&] { std::ofstream(pipe, std::ios::binary) << read_all(kFixtures / "duplicates.vcf"); });
+  const test::Outcome o = kdtool("import " + (d / "book").string() + " " + pipe.string());
+  // Should kdtool not have opened the pipe, this lets the writer go.
+  close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));
+  writer.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("4 entries read from 1 file: stored 4;"), std::string::npos) << o.out;
+  EXPECT_EQ(records_of(d / "book").size(), 4u);
+}
+
+// A pipe (or a device such as /dev/null) named by --output is written into; a file
+// never takes its place.
+TEST(Interchange, AnExportToAPipeIsWrittenIntoIt) {
+  const testing::TempDir d;
+  const std::string dir = (d / "book").string();
+  ASSERT_EQ(kdtool("sample " + dir + " --n 30").status, 0);
+  const fs::path pipe = d / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Opened for reading first, so that kdtool's writes (fewer than a pipe holds) wait in it.
+  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  const test::Outcome o = kdtool("export " + dir + " --format csv --output " + pipe.string());
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::string text;
+  std::array<char, 4096> buf{};
+  for (ssize_t n = 0; (n = read(fd, buf.data(), buf.size())) > 0;) {
+    text.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  close(fd);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  const fs::path file = d / "book.csv";
+  ASSERT_EQ(kdtool("export " + dir + " --format csv --output " + file.string()).status, 0);
+  EXPECT_EQ(text, read_all(file));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/folder_check.h"
 #include "data/tables.h"
@@ -36,21 +38,46 @@ TEST(Kdtool, HelpGoesToStandardOutput) {
   }
 }
 
-TEST(Kdtool, AWrongCommandLineIsStatusTwoWithAMessage) {
+// Each mistake is named in a sentence, followed by where to read more.
+TEST(Kdtool, AWrongCommandLineIsStatusTwoWithASentenceNamingTheMistake) {
   const testing::TempDir d;
   const std::string dir = quoted_dir(d);
-  for (const std::string& args :
-       {std::string(), std::string("frobnicate ") + dir, std::string("check"),
-        "reindex " + dir + " " + dir, "sample " + dir, "sample " + dir + " --n",
-        "sample " + dir + " --n twelve", "sample " + dir + " --n -3",
-        "sample " + dir + " --n 10000000", "sample " + dir + " --n 5 --seed x",
-        "check " + dir + " --n 5", "reindex --force " + dir}) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "no command given; the commands are sample, reindex, check, import, export and find"},
+      {"bogus " + dir, "unknown command 'bogus'"},
+      {"--bogus", "unknown option '--bogus'"},
+      {"check", "check needs a folder"},
+      {"sample --n 5", "sample needs a folder"},
+      {"sample " + dir, "sample needs --n, the number of entries"},
+      {"sample " + dir + " --n", "--n needs a value"},
+      {"sample " + dir + " --n --seed 4", "--n needs a value"},
+      {"sample " + dir + " --n twelve", "--n takes a whole number from 0 to 9999999, not 'twelve'"},
+      {"sample " + dir + " --n -3", "--n takes a whole number from 0 to 9999999, not '-3'"},
+      {"sample " + dir + " --n 10000000",
+       "--n takes a whole number from 0 to 9999999, not '10000000'"},
+      {"sample " + dir + " --n 5 --n 6", "--n is given more than once"},
+      {"sample " + dir + " --n 5 --seed x", "--seed takes a whole number, not 'x'"},
+      {"sample " + dir + " --n 5 --force=maybe", "--force takes no value"},
+      {"reindex " + dir + " " + dir, "reindex takes one folder; '" + dir + "' is one too many"},
+      {"check " + dir + " --n 5", "check has no option '--n'"},
+      {"reindex --force " + dir, "reindex has no option '--force'"},
+      {"import " + dir, "import needs at least one file to read"},
+      {"import " + dir + " a.vcf --format xml",
+       "--format takes auto, vcard, csv, ldif or abook, not 'xml'"},
+      {"export " + dir + " --format pdf",
+       "--format takes vcard, csv, ldif, abook, json or vdir, not 'pdf'"},
+      {"export " + dir + " --vcard-version 2.1", "--vcard-version takes 4.0 or 3.0, not '2.1'"},
+      {"export " + dir + " --output=", "--output needs a value"},
+      {"find " + dir, "find needs at least one word"},
+      {"find " + dir + " a --format csv", "--format takes json or vcard, not 'csv'"},
+  };
+  for (const auto& [args, message] : cases) {
     const test::Outcome o = kdtool(args);
     EXPECT_EQ(o.status, 2) << args;
-    EXPECT_TRUE(o.err.starts_with("kdtool: ")) << args << "\n" << o.err;
+    EXPECT_EQ(o.err, "kdtool: " + message + "\nTry 'kdtool --help'.\n") << args;
     EXPECT_EQ(o.out, "") << args;
   }
-  EXPECT_FALSE(std::filesystem::exists(d / kAddressTable));
+  EXPECT_TRUE(std::filesystem::is_empty(d.path()));
 }
 
 TEST(Kdtool, SampleWritesABookInLine) {

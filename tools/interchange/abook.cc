@@ -60,14 +60,8 @@ class ContactReader {
       address().postal_code = v;
     } else if (key == "country") {
       address().country = v;
-    } else if (key == "phone") {
-      phone({"home"});
-    } else if (key == "workphone") {
-      phone({"work"});
-    } else if (key == "fax") {
-      phone({"fax"});
-    } else if (key == "mobile") {
-      phone({"cell"});
+    } else if (const std::vector<std::string> types = abook_phone_types(key); !types.empty()) {
+      phone(types);
     } else if (key == "nick") {
       e_.nicknames.push_back(v);
     } else if (key == "url") {
@@ -93,20 +87,19 @@ class ContactReader {
 
 }  // namespace
 
-std::vector<Entry> read_abook(std::string_view bytes, const std::string& source) {
-  const std::string text = decode_file_text(bytes);
-  std::vector<Entry> entries;
+void read_abook(Lines& in, const std::string& source, const EntrySink& take) {
   std::optional<ContactReader> contact;
   bool in_format = false;
   bool in_section = false;
-  int number = 0;
-  for (std::string_view raw : split_lines(text)) {
-    ++number;
+  std::string buffer;
+  for (std::string_view undecoded; in.next(undecoded);) {
+    const int number = in.number();
+    const std::string_view raw = in.decoded(undecoded, buffer);
     const std::string line = trim_blanks(raw);
     if (line.empty() || line[0] == '#') continue;
     if (line.front() == '[') {
       if (line.back() != ']') throw ParseError(number, "a section line without ']'");
-      if (contact) entries.push_back(contact->finish());
+      if (contact) take(contact->finish());
       contact.reset();
       const std::string name = line.substr(1, line.size() - 2);
       in_format = name == "format";
@@ -121,11 +114,29 @@ std::vector<Entry> read_abook(std::string_view bytes, const std::string& source)
     }
     if (!in_section) throw ParseError(number, "a \"key=value\" line before the first section");
     if (in_format) continue;
-    const std::string_view value = std::string_view(raw).substr(raw.find('=') + 1);
+    const std::string_view value = raw.substr(raw.find('=') + 1);
     contact->take(to_lower(trim_blanks(line.substr(0, eq))), std::string(value));
   }
-  if (contact) entries.push_back(contact->finish());
-  return entries;
+  if (contact) take(contact->finish());
+}
+
+std::string_view abook_phone_key(const std::vector<std::string>& types) {
+  auto has = [&](std::string_view t) {
+    return std::find(types.begin(), types.end(), t) != types.end();
+  };
+  return has("fax")    ? "fax"
+         : has("cell") ? "mobile"
+         : has("work") ? "workphone"
+         : has("home") ? "phone"
+                       : "";
+}
+
+std::vector<std::string> abook_phone_types(std::string_view key) {
+  if (key == "phone") return {"home"};
+  if (key == "workphone") return {"work"};
+  if (key == "fax") return {"fax"};
+  if (key == "mobile") return {"cell"};
+  return {};
 }
 
 std::string abook_preamble() {
@@ -154,14 +165,7 @@ std::string write_abook(const Entry& e, std::size_t index) {
   // One number per abook key: the first telephone of each kind.
   std::vector<std::string_view> used;
   for (const Phone& p : e.phones) {
-    auto has = [&](std::string_view t) {
-      return std::find(p.types.begin(), p.types.end(), t) != p.types.end();
-    };
-    const std::string_view key = has("fax")    ? "fax"
-                                 : has("cell") ? "mobile"
-                                 : has("work") ? "workphone"
-                                 : has("home") ? "phone"
-                                               : "";
+    const std::string_view key = abook_phone_key(p.types);
     if (key.empty() || std::find(used.begin(), used.end(), key) != used.end()) continue;
     used.push_back(key);
     put(key, p.number);

@@ -31,24 +31,30 @@ class Book {
   const std::vector<FieldInfo>& fields();
   Widths widths() { return widths_of(fields()); }
 
-  // Every record not marked deleted, with its record number, in record order.
-  void each(const std::function<void(std::uint32_t recno, const Values&)>& visit);
-  // The same in the order of "KD_CNAME.NTX" (company, last name, first name).
+  // Every record not marked deleted in the order of "KD_CNAME.NTX" (company, last name,
+  // first name); `visit` gets the same Values each time, refilled.
   void each_by_company(const std::function<void(const Values&)>& visit);
-  // The raw bytes of every record not marked deleted (deletion byte first), for a fast
-  // scan; `offsets` receives where each known field begins (0 when the table lacks it).
+  // The raw bytes of every record not marked deleted (deletion byte first) in record
+  // order, for a fast scan; `offsets` receives where each known field begins (0 when the
+  // table lacks it).
   void each_raw(Offsets& offsets,
                 const std::function<void(std::uint32_t recno, std::string_view)>& visit);
 
-  // Adds `records` to the address table all at once: the whole new table (old records
-  // copied, the new ones appended, numbered and dated) is written beside the old one and
-  // renamed over it, then the rebuild that follows a deletion brings the keyword table
-  // and all five indexes in line. A failure before the rename leaves the book as it was.
-  // A folder without tables gets them, in the default layout.
-  void add(const std::vector<Values>& records);
+  // Hands each record to add to `put`, in order; it may throw to give the addition up.
+  using RecordSource = std::function<void(const std::function<void(const Values&)>& put)>;
+
+  // Adds the records `source` puts to the address table all at once: the new table (the
+  // old one's header and records, then the new ones, numbered as the new-name form
+  // numbers them) is written beside the old one as the records come and renamed over it,
+  // then the rebuild that follows a deletion brings the keyword table and all five
+  // indexes in line. When `source` throws, or puts no record, the book is left as it was.
+  // A folder without tables gets them, in the default layout. Returns the records added.
+  std::size_t add(const RecordSource& source);
 
   // The values of a record as each_raw hands it over.
   Values values_of(std::string_view record) const;
+  // The same into `values`, whose strings keep their room from one record to the next.
+  void read_values(std::string_view record, Values& values) const;
   // True when "KD_CNAME.NTX" orders by company, last name and first name (not by the
   // company alone); known after each_by_company.
   bool company_order_by_name() const { return company_order_by_name_; }

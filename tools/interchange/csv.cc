@@ -16,60 +16,75 @@ struct Row {
   std::vector<std::string> fields;
 };
 
-std::vector<Row> parse_rows(std::string_view text, char sep) {
-  std::vector<Row> rows;
-  Row row;
-  std::string field;
-  int line = 1;
-  row.line = 1;
-  bool quoted = false;
-  bool was_quoted = false;
-  int quote_line = 0;
-  auto end_field = [&] {
-    row.fields.push_back(std::move(field));
-    field.clear();
-    was_quoted = false;
-  };
-  auto end_row = [&] {
-    end_field();
-    if (!(row.fields.size() == 1 && row.fields[0].empty())) rows.push_back(std::move(row));
+// The rows of a CSV text, one at a time: fields between separators, a field in double
+// quotes may hold separators, doubled quotes and line ends. The separator is a comma, or
+// a semicolon or tab when the first line has no comma. Empty lines hold no row.
+class Rows {
+ public:
+  explicit Rows(Lines& in) : in_(in) {}
+
+  bool next(Row& row) {
     row = Row{};
-    row.line = line;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else {
-          quoted = false;
+    std::string field;
+    bool quoted = false;
+    bool was_quoted = false;
+    int quote_line = 0;
+    auto end_field = [&] {
+      row.fields.push_back(std::move(field));
+      field.clear();
+      was_quoted = false;
+    };
+    std::string buffer;
+    for (std::string_view raw; in_.next(raw);) {
+      const std::string_view text = in_.decoded(raw, buffer);
+      if (sep_ == 0) {
+        sep_ = ',';
+        if (text.find(',') == std::string_view::npos) {
+          if (text.find(';') != std::string_view::npos) sep_ = ';';
+          if (text.find('\t') != std::string_view::npos) sep_ = '\t';
         }
-      } else {
-        if (c == '\n') ++line;
-        field += c;
       }
-      continue;
-    }
-    if (c == '"' && field.empty() && !was_quoted) {
-      quoted = true;
-      was_quoted = true;
-      quote_line = line;
-    } else if (c == sep) {
+      if (row.fields.empty() && field.empty() && !quoted) row.line = in_.number();
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+          if (c != '"') {
+            field += c;
+          } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            ++i;
+          } else {
+            quoted = false;
+          }
+        } else if (c == '"' && field.empty() && !was_quoted) {
+          quoted = true;
+          was_quoted = true;
+          quote_line = in_.number();
+        } else if (c == sep_) {
+          end_field();
+        } else {
+          field += c;
+        }
+      }
+      if (quoted) {
+        field += in_.ending();  // the line end belongs to the quoted value
+        continue;
+      }
       end_field();
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      ++line;
-      end_row();
-    } else {
-      field += c;
+      if (row.fields.size() == 1 && row.fields[0].empty()) {
+        row.fields.clear();  // an empty line
+        continue;
+      }
+      return true;
     }
+    if (quoted) throw ParseError(quote_line, "a quoted value that begins here is never closed");
+    return false;
   }
-  if (quoted) throw ParseError(quote_line, "a quoted value that begins here is never closed");
-  if (!field.empty() || !row.fields.empty()) end_row();
-  return rows;
-}
+
+ private:
+  Lines& in_;
+  char sep_ = 0;
+};
 
 enum class Kind {
   kUnknown,
@@ -474,63 +489,48 @@ Entry read_row(const std::vector<Column>& columns, const Row& row, const std::st
   return e;
 }
 
-std::string field(std::string_view v) {
-  const bool quote = v.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!v.empty() && (v.front() == ' ' || v.back() == ' '));
-  if (!quote) return std::string(v);
-  std::string out = "\"";
+// Appends one field, in double quotes (doubled inside) when it holds a separator, a quote
+// or a line end, or begins or ends with a blank.
+void append_field(std::string_view v, std::string& out) {
+  const bool quote =
+      std::any_of(v.begin(), v.end(),
+                  [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }) ||
+      (!v.empty() && (v.front() == ' ' || v.back() == ' '));
+  if (!quote) {
+    out.append(v);
+    return;
+  }
+  out += '"';
   for (char c : v) {
     if (c == '"') out += '"';
     out += c;
   }
-  return out + "\"";
+  out += '"';
 }
 
 }  // namespace
 
-std::vector<Entry> read_csv(std::string_view bytes, const std::string& source) {
-  const std::string text = decode_file_text(bytes);
-  const std::string_view first_line = std::string_view(text).substr(0, text.find('\n'));
-  char sep = ',';
-  if (first_line.find(',') == std::string_view::npos) {
-    if (first_line.find(';') != std::string_view::npos) sep = ';';
-    if (first_line.find('\t') != std::string_view::npos) sep = '\t';
-  }
-  const std::vector<Row> rows = parse_rows(text, sep);
-  if (rows.empty()) return {};
+void read_csv(Lines& in, const std::string& source, const EntrySink& take) {
+  Rows rows(in);
+  Row header;
+  if (!rows.next(header)) return;
   std::vector<Column> columns;
   bool known = false;
-  for (const std::string& h : rows[0].fields) {
+  for (const std::string& h : header.fields) {
     columns.push_back(classify(h));
     known = known || identifies(columns.back().kind);
   }
   if (!known) {
     std::string list;
-    for (const std::string& h : rows[0].fields) {
+    for (const std::string& h : header.fields) {
       list += (list.empty() ? "\"" : ", \"") + shown_utf8(h) + "\"";
     }
-    throw ParseError(rows[0].line,
+    throw ParseError(header.line,
                      "the header names no column kdtool knows (a name, organisation, e-mail or "
                      "telephone column); its columns are " +
                          list);
   }
-  std::vector<Entry> entries;
-  for (std::size_t r = 1; r < rows.size(); ++r)
-    entries.push_back(read_row(columns, rows[r], source));
-  return entries;
-}
-
-std::vector<Entry> read_own_csv_rows(std::string_view rows, const std::string& source) {
-  static const std::vector<Column> columns = [] {
-    std::vector<Column> c;
-    const std::string header = csv_header();
-    const std::vector<Row> header_rows = parse_rows(header, ',');
-    for (const std::string& h : header_rows.at(0).fields) c.push_back(classify(h));
-    return c;
-  }();
-  std::vector<Entry> entries;
-  for (const Row& row : parse_rows(rows, ',')) entries.push_back(read_row(columns, row, source));
-  return entries;
+  for (Row row; rows.next(row);) take(read_row(columns, row, source));
 }
 
 std::string csv_header() {
@@ -542,46 +542,52 @@ std::string csv_header() {
 }
 
 std::string write_csv_row(const Entry& e) {
-  std::vector<std::string> cells;
-  cells.push_back(e.given);
-  cells.push_back(e.family);
-  cells.push_back(e.organizations.empty() ? "" : e.organizations[0]);
-  std::string labels;
+  std::string line;
+  line.reserve(256);
+  bool first = true;
+  auto cell = [&](std::string_view v) {
+    if (!first) line += ',';
+    first = false;
+    append_field(v, line);
+  };
+  cell(e.given);
+  cell(e.family);
+  cell(e.organizations.empty() ? std::string_view() : std::string_view(e.organizations[0]));
+  std::string joined;
   for (std::size_t i = 0; i < e.categories.size(); ++i) {
-    labels += (i > 0 ? " ::: " : "") + e.categories[i];
+    joined.append(i > 0 ? " ::: " : "").append(e.categories[i]);
   }
-  cells.push_back(labels);
-  std::string notes;
-  for (const std::string& n : e.notes) notes += (notes.empty() ? "" : "\n") + n;
-  cells.push_back(notes);
+  cell(joined);
+  joined.clear();
+  for (const std::string& n : e.notes) joined.append(joined.empty() ? "" : "\n").append(n);
+  cell(joined);
   for (std::size_t i = 0; i < 3; ++i) {
     if (i < e.phones.size()) {
       const Phone& p = e.phones[i];
-      cells.push_back(p.label.empty() ? phone_label(p.types) : p.label);
-      cells.push_back(p.number);
+      cell(p.label.empty() ? phone_label(p.types) : p.label);
+      cell(p.number);
     } else {
-      cells.emplace_back();
-      cells.emplace_back();
+      cell({});
+      cell({});
     }
   }
   if (!e.addresses.empty()) {
     const PostalAddress& a = e.addresses[0];
     for (const std::string* s :
          {&a.label, &a.street, &a.extended, &a.city, &a.region, &a.postal_code, &a.country}) {
-      cells.push_back(*s);
+      cell(*s);
     }
   } else {
-    cells.resize(cells.size() + 7);
+    for (int i = 0; i < 7; ++i) cell({});
   }
-  cells.push_back(e.revision.empty() ? "" : "Updated");
-  cells.push_back(e.revision);
-  std::string exact;
-  for (const auto& [name, value] : e.exact)
-    exact += (exact.empty() ? "" : "\n") + name + "=" + value;
-  cells.push_back(exact.empty() ? "" : "Kardolin");
-  cells.push_back(exact);
-  std::string line;
-  for (std::size_t i = 0; i < cells.size(); ++i) line += (i > 0 ? "," : "") + field(cells[i]);
+  cell(e.revision.empty() ? "" : "Updated");
+  cell(e.revision);
+  joined.clear();
+  for (const auto& [name, value] : e.exact) {
+    joined.append(joined.empty() ? "" : "\n").append(name).append("=").append(value);
+  }
+  cell(joined.empty() ? "" : "Kardolin");
+  cell(joined);
   return line + "\r\n";
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/interchange/entry.h"
+#include "tools/interchange/lines.h"
 
 // Contacts in CSV (RFC 4180: quoted fields, doubled quotes, line breaks inside quotes;
 // UTF-8 with or without a byte order mark, Windows-1252 when the bytes are not UTF-8; a
@@ -17,15 +18,12 @@
 // comma.
 namespace kd::interchange {
 
-std::vector<Entry> read_csv(std::string_view bytes, const std::string& source);
+void read_csv(Lines& in, const std::string& source, const EntrySink& take);
 
 // The header line and one line per contact of our export (Google Contacts' columns:
 // names, organisation, three telephones with their labels, one address, labels, notes,
 // and custom fields for the revision date and for exact values).
 std::string csv_header();
 std::string write_csv_row(const Entry& entry);
-// Rows in the shape of csv_header(), without the header line, read as read_csv reads
-// them: how the export reads back each row it writes.
-std::vector<Entry> read_own_csv_rows(std::string_view rows, const std::string& source);
 
 }  // namespace kd::interchange

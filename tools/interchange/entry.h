@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -56,6 +57,9 @@ struct Entry {
   // What the source held that has no place at all ("PHOTO (4 KB)", "X-SPOUSE: Ann").
   std::vector<std::string> left_out;
 };
+
+// Takes the entries a reader gives, one at a time, in the order of the file.
+using EntrySink = std::function<void(Entry&&)>;
 
 // Bytes a reader cannot take: where (the line in the file) and what.
 struct ParseError : std::runtime_error {

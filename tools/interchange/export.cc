@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <unordered_map>
@@ -12,21 +13,38 @@ namespace kd::interchange {
 namespace {
 
 // Where the export goes: standard output, or a file written beside its target and
-// renamed over it at the end.
+// renamed over it at the end. A target that is not a file (a pipe, a device such as
+// /dev/null) is written to as it is: a file must not take its place.
 class Sink {
  public:
   Sink(std::ostream& out, const std::optional<std::filesystem::path>& path) : out_(out) {
     if (!path) return;
+    std::error_code ec;
+    const auto status = std::filesystem::status(*path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+      target_ = path->string();
+      direct_.open(*path, std::ios::binary);
+      if (!direct_) throw StoreError{sys_failure(FailKind::kOpen, "export", path->string(), errno)};
+      return;
+    }
     file_ = std::make_unique<AtomicFile>(files_, *path, path->string(), "export");
     check(file_->begin());
   }
   void write(std::string_view bytes) {
+    if (file_) {
+      check(file_->append(bytes));  // which gathers the bytes into large writes itself
+      return;
+    }
     buffer_.append(bytes);
     if (buffer_.size() >= (1u << 20)) flush();
   }
   void finish() {
     flush();
     if (file_) check(file_->commit());
+    if (direct_.is_open() && !direct_.flush()) {
+      throw StoreError{failure(FailKind::kWrite, "export", target_, "the write failed")};
+    }
     out_.flush();
   }
 
@@ -35,39 +53,38 @@ class Sink {
     if (!st.ok()) throw StoreError{st};
   }
   void flush() {
-    if (file_) {
-      check(file_->append(buffer_));
-    } else {
-      out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    }
+    std::ostream& to = direct_.is_open() ? direct_ : out_;
+    to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
   }
 
   std::ostream& out_;
+  std::ofstream direct_;
+  std::string target_;
   RealFileSystem files_;
   std::unique_ptr<AtomicFile> file_;
   std::string buffer_;
 };
 
-// The occurrence of each entry's company and names among the entries before it, for its
-// UID. In full company order equal keys stand together; in the order of the company
-// alone they stand together within their company.
+// The UID of each entry, from its company and names and their occurrence among the
+// entries before it. In full company order equal keys stand together; in the order of
+// the company alone they stand together within their company.
 class Occurrences {
  public:
   explicit Occurrences(bool by_name) : by_name_(by_name) {}
-  int next(const Values& v) {
-    const std::string key = uid_key(v);
+  std::string next_uid(const Values& v) {
+    std::string key = uid_key(v);
     if (by_name_) {
       count_ = key == last_ ? count_ + 1 : 0;
-      last_ = key;
-      return count_;
+      last_.swap(key);
+      return stable_uid(last_, count_);
     }
-    const std::string company = key.substr(0, key.find('\0'));
+    const std::string_view company = std::string_view(key).substr(0, key.find('\0'));
     if (company != company_) {
       seen_.clear();
       company_ = company;
     }
-    return seen_[key]++;
+    return stable_uid(key, seen_[key]++);
   }
 
  private:
@@ -99,14 +116,14 @@ int export_vdir(Book& book, const std::filesystem::path& target, VcardVersion ve
         << ": cannot create the folder: " << ec.message() << '\n';
     return 1;
   }
-  EntryWriter writer(Format::kVdir, version, book.widths(), today());
+  EntryWriter writer(Format::kVdir, version, book.widths());
   std::size_t count = 0;
   std::string failed;
   Occurrences occurrences(true);
   book.each_by_company([&](const Values& v) {
     if (!failed.empty()) return;
     if (count == 0 && !book.company_order_by_name()) occurrences = Occurrences(false);
-    const std::string uid = stable_uid(v, occurrences.next(v));
+    const std::string uid = occurrences.next_uid(v);
     const fs::path file = beside / file_name_of(uid);
     std::ofstream f(file, std::ios::binary);
     f << writer.entry(v, uid);
@@ -163,13 +180,13 @@ int export_book(const ExportRequest& request, std::ostream& out, std::ostream& e
     return export_vdir(book, *request.output, request.version, out, err);
   }
   Sink sink(out, request.output);
-  EntryWriter writer(request.format, request.version, book.widths(), today());
+  EntryWriter writer(request.format, request.version, book.widths());
   sink.write(writer.begin());
   std::size_t count = 0;
   Occurrences occurrences(true);
   book.each_by_company([&](const Values& v) {
     if (count++ == 0 && !book.company_order_by_name()) occurrences = Occurrences(false);
-    sink.write(writer.entry(v, stable_uid(v, occurrences.next(v))));
+    sink.write(writer.entry(v, occurrences.next_uid(v)));
   });
   sink.write(writer.end());
   sink.finish();

@@ -127,7 +127,7 @@ int find_entries(const FindRequest& request, std::ostream& out, std::ostream& er
     for (const Values& v : found) out << line_of(v) << '\n';
     return 0;
   }
-  EntryWriter writer(request.format, VcardVersion::k40, widths, today());
+  EntryWriter writer(request.format, VcardVersion::k40, widths);
   out << writer.begin();
   std::string previous;
   int occurrence = 0;
@@ -135,7 +135,7 @@ int find_entries(const FindRequest& request, std::ostream& out, std::ostream& er
     const std::string key = uid_key(v);
     occurrence = key == previous ? occurrence + 1 : 0;
     previous = key;
-    out << writer.entry(v, stable_uid(v, occurrence));
+    out << writer.entry(v, stable_uid(key, occurrence));
   }
   out << writer.end();
   return 0;

@@ -9,6 +9,7 @@
 
 #include "platform/terminal/cp437.h"
 #include "tools/interchange/abook.h"
+#include "tools/interchange/carriage.h"
 #include "tools/interchange/codec.h"
 #include "tools/interchange/csv.h"
 #include "tools/interchange/ldif.h"
@@ -76,23 +77,31 @@ Format detect_format(const std::filesystem::path& file, std::string_view bytes) 
   return Format::kAuto;
 }
 
-std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source) {
+void read_entries(Format format, Lines& in, const std::string& source, const EntrySink& take) {
   switch (format) {
     case Format::kVcard:
-      return read_vcards(bytes, source);
+    case Format::kVdir:
+      return read_vcards(in, source, take);
     case Format::kCsv:
-      return read_csv(bytes, source);
+      return read_csv(in, source, take);
     case Format::kLdif:
-      return read_ldif(bytes, source);
+      return read_ldif(in, source, take);
     case Format::kAbook:
-      return read_abook(bytes, source);
+      return read_abook(in, source, take);
     default:
-      return {};
+      return;
   }
 }
 
-EntryWriter::EntryWriter(Format format, VcardVersion version, Widths widths, std::string today)
-    : format_(format), version_(version), widths_(widths), today_(std::move(today)) {}
+std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source) {
+  Lines in(bytes);
+  std::vector<Entry> entries;
+  read_entries(format, in, source, [&](Entry&& e) { entries.push_back(std::move(e)); });
+  return entries;
+}
+
+EntryWriter::EntryWriter(Format format, VcardVersion version, const Widths& widths)
+    : format_(format), version_(version), widths_(widths) {}
 
 std::string EntryWriter::begin() const {
   if (format_ == Format::kCsv) return csv_header();
@@ -120,20 +129,13 @@ std::string EntryWriter::entry(const Values& values, const std::string& uid) {
   if (format_ == Format::kJson) return (count_++ > 0 ? ",\n" : "") + json_line(values);
   Entry e = entry_of(values);
   e.uid = uid;
-  std::string text = native(e);
-  // Read back as the import reads it; what does not come back exactly is written again
-  // with exact values.
-  const std::vector<Entry> back =
-      format_ == Format::kCsv ? read_own_csv_rows(text, "")
-      : format_ == Format::kAbook
-          ? read_abook(abook_preamble() + text, "")
-          : read_entries(format_ == Format::kVdir ? Format::kVcard : format_, text, "");
-  if (back.size() == 1) {
-    add_exact(e, values, map_entry(back[0], widths_, today_).values);
-  } else {
-    add_exact(e, values, Values{});
+  const PerField<bool> exact = needs_exact(format_, values, widths_);
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (f != kCommon && exact[f]) {
+      e.exact.emplace_back(std::string(field_name(f)), utf8_of_cp437(values[f]));
+    }
   }
-  if (!e.exact.empty()) text = native(e);
+  std::string text = native(e);
   ++count_;
   return text;
 }
@@ -147,16 +149,28 @@ std::string uid_key(const Values& v) {
   return key;
 }
 
-std::string stable_uid(const Values& v, int occurrence) {
-  const std::string key = uid_key(v) + '\0' + std::to_string(occurrence);
+std::string stable_uid(std::string_view uid_key, int occurrence) {
+  std::string key(uid_key);
+  key += '\0';
+  key += std::to_string(occurrence);
   const std::uint64_t a = fnv1a(key, 0xCBF29CE484222325ULL);
   const std::uint64_t b = fnv1a(key, 0x84222325CBF29CE4ULL);
-  char text[40];
-  std::snprintf(text, sizeof text, "%08x-%04x-8%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
-                static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFF),
-                static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
-                static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
-  return std::string("urn:uuid:") + text;
+  // "%08x-%04x-8%03x-%04x-%012x" of the two hashes: a name-based UUID's layout.
+  std::string uid = "urn:uuid:";
+  auto hex = [&uid](std::uint64_t v, int digits) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) uid += kHex[(v >> shift) & 0xF];
+  };
+  hex(a >> 32, 8);
+  uid += '-';
+  hex((a >> 16) & 0xFFFF, 4);
+  uid += "-8";
+  hex(a & 0xFFF, 3);
+  uid += '-';
+  hex(0x8000 | ((b >> 48) & 0x3FFF), 4);
+  uid += '-';
+  hex(b & 0xFFFFFFFFFFFFULL, 12);
+  return uid;
 }
 
 }  // namespace kd::interchange

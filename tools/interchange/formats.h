@@ -7,6 +7,7 @@
 
 #include "tools/interchange/entry.h"
 #include "tools/interchange/fields.h"
+#include "tools/interchange/lines.h"
 #include "tools/interchange/vcard.h"
 
 // The interchange formats by name: which reader a file needs, and the writer of each
@@ -17,16 +18,20 @@ enum class Format { kAuto, kVcard, kCsv, kLdif, kAbook, kJson, kVdir };
 
 // The format a file's name and first bytes show; kAuto when they show none.
 Format detect_format(const std::filesystem::path& file, std::string_view bytes);
+// The entries of a text in one of the readable formats (vCard, CSV, LDIF, abook), handed
+// to `take` one at a time as they are read; a text that is not well formed throws
+// ParseError when the reader comes to the fault.
+void read_entries(Format format, Lines& in, const std::string& source, const EntrySink& take);
+// All the entries of bytes in memory.
 std::vector<Entry> read_entries(Format format, std::string_view bytes, const std::string& source);
 
 // Writes entries of one export format. Each entry is written so that our import reads
-// back exactly its stored values: what the format's own places cannot carry goes into
-// the format's exact-value fields (see mapping.h, add_exact).
+// back exactly its stored values: what the format's own places cannot carry (carriage.h)
+// also goes into the format's exact-value fields.
 class EntryWriter {
  public:
-  // `widths` and `today` are those of the book exported (the import's mapping is run on
-  // each written entry with them).
-  EntryWriter(Format format, VcardVersion version, Widths widths, std::string today);
+  // `widths` are those of the book exported.
+  EntryWriter(Format format, VcardVersion version, const Widths& widths);
 
   std::string begin() const;  // what comes before the first entry
   std::string entry(const Values& values, const std::string& uid);
@@ -38,16 +43,15 @@ class EntryWriter {
   Format format_;
   VcardVersion version_;
   Widths widths_;
-  std::string today_;
   std::size_t count_ = 0;
 };
 
-// A UID that stays the same across exports while the entry's company and names stay the
-// same: made from them and `occurrence`, the number of earlier entries with the same
-// company and names in the export.
-std::string stable_uid(const Values& values, int occurrence);
-
-// The key stable_uid counts occurrences of.
+// The key of an entry's UID: its company (in capitals) and names.
 std::string uid_key(const Values& values);
+
+// A UID that stays the same across exports while the entry's company and names stay the
+// same: made from its uid_key and `occurrence`, the number of earlier entries with the
+// same key in the export.
+std::string stable_uid(std::string_view key, int occurrence);
 
 }  // namespace kd::interchange

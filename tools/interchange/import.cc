@@ -1,11 +1,15 @@
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
-#include <unordered_map>
+#include <optional>
 
 #include "tools/interchange/book.h"
 #include "tools/interchange/commands.h"
+#include "tools/interchange/duplicates.h"
+#include "tools/interchange/lines.h"
 #include "tools/interchange/mapping.h"
+#include "tools/interchange/signals_held.h"
 #include "tools/interchange/text.h"
 
 namespace kd::interchange {
@@ -14,67 +18,36 @@ namespace {
 // The largest book the default link number field (7 digits) can number.
 constexpr std::size_t kMaxEntries = 9'999'999;
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
+// An import given up before anything is written: what went wrong.
+struct Stop {
+  std::string message;
+};
+
+// A file to import and the format it is read in. What is not a file on disk (a pipe,
+// standard input) can be read only once: it is read whole at the start.
+struct Input {
+  std::filesystem::path file;
+  std::string shown;
+  Format format = Format::kAuto;
+  std::optional<std::string> bytes;
+};
+
+// The first bytes of a file, which tell its format (all of them when it is not a file on
+// disk); nullopt when it cannot be read.
+std::optional<std::string> head_of(const std::filesystem::path& path, bool whole) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (whole) {
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  }
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
   if (in.bad()) return std::nullopt;
-  return bytes;
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
 }
-
-// Entries that are the same person or company: the same name and company compared
-// without case, accents and blanks, or the same telephone digits.
-class Duplicates {
- public:
-  std::optional<std::string> find(const Values& v) const {
-    if (const std::string k = name_key(v); !k.empty()) {
-      if (const auto it = names_.find(k); it != names_.end()) {
-        return it->second + " (same name and company)";
-      }
-    }
-    for (const std::string& d : phone_keys(v)) {
-      if (const auto it = phones_.find(d); it != phones_.end()) {
-        return it->second + " (same telephone number)";
-      }
-    }
-    return std::nullopt;
-  }
-
-  void add(const Values& v, const std::string& who) {
-    if (const std::string k = name_key(v); !k.empty()) names_.try_emplace(k, who);
-    for (const std::string& d : phone_keys(v)) phones_.try_emplace(d, who);
-  }
-
- private:
-  static std::string name_key(const Values& v) {
-    std::string folded;
-    const Cp437Fold& fold = Cp437Fold::get();
-    for (Field f : {kFirstName, kLastName}) {
-      fold.append(v[f], folded);
-    }
-    folded += '|';
-    fold.append(v[kCompany], folded);
-    std::erase(folded, ' ');
-    return folded == "|" ? std::string() : folded;
-  }
-
-  static std::vector<std::string> phone_keys(const Values& v) {
-    std::vector<std::string> keys;
-    for (int n = 0; n < kPhones; ++n) {
-      std::string digits;
-      for (Field f : {phone_area(n), phone_exchange(n), phone_number(n)}) {
-        for (char c : v[f]) {
-          if (c >= '0' && c <= '9') digits += c;
-        }
-      }
-      if (digits.size() >= 7) keys.push_back(digits);
-    }
-    return keys;
-  }
-
-  std::unordered_map<std::string, std::string> names_;
-  std::unordered_map<std::string, std::string> phones_;
-};
 
 struct Counts {
   std::size_t moved = 0, shortened = 0, transliterated = 0, left_out = 0, wrapped = 0, other = 0;
@@ -99,52 +72,49 @@ std::string plural(std::size_t n, const std::string& one, const std::string& man
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string entry_title(const Entry& e, const Values& v) {
+// "Last, First (Company)", or the company alone: how the report names an entry.
+std::string name_of(const Values& v) {
   std::string name = shown_cp437(display_name(v));
   if (!v[kCompany].empty() && name != shown_cp437(v[kCompany])) {
     name += " (" + shown_cp437(v[kCompany]) + ")";
   }
   if (name.empty() || name == ", ") name = "(no name)";
-  return shown_utf8(e.source) + ":" + std::to_string(e.line) + ": " + name;
+  return name;
 }
 
-void print_fields(std::ostream& out, const Values& v) {
+void print_fields(std::string& out, const Values& v) {
   for (int f = 0; f < kFieldCount; ++f) {
     if (f == kCommon || v[f].empty()) continue;
     std::string name(field_name(f));
     name.resize(10, ' ');
-    out << "    " << name << ' ' << shown_cp437(v[f]) << '\n';
+    out += "    " + name + ' ' + shown_cp437(v[f]) + '\n';
   }
 }
 
 }  // namespace
 
 int import_files(const ImportRequest& request, std::ostream& out, std::ostream& err) {
-  // Every file is read whole before the book is touched: a file that cannot be read
-  // stops the import with nothing written.
-  std::vector<Entry> entries;
+  // Every file opens and shows its format before the book is touched.
+  std::vector<Input> inputs;
+  std::vector<std::string> shown_files;
   for (const std::filesystem::path& file : request.files) {
-    const std::string shown = shown_utf8(file.string());
-    const auto bytes = read_file(file);
-    if (!bytes) {
-      err << "kdtool: " << shown << ": cannot read the file\n";
+    Input input{file, shown_utf8(file.string()), request.format, std::nullopt};
+    std::error_code status_error;
+    const bool on_disk = std::filesystem::is_regular_file(file, status_error);
+    auto head = head_of(file, !on_disk);
+    if (!head) {
+      err << "kdtool: " << input.shown << ": cannot read the file\n";
       return 1;
     }
-    Format format = request.format;
-    if (format == Format::kAuto) format = detect_format(file, *bytes);
-    if (format == Format::kAuto) {
-      err << "kdtool: " << shown
+    if (input.format == Format::kAuto) input.format = detect_format(file, *head);
+    if (input.format == Format::kAuto) {
+      err << "kdtool: " << input.shown
           << ":1: cannot tell the file's format; give --format vcard, csv, ldif or abook\n";
       return 1;
     }
-    try {
-      std::vector<Entry> got = read_entries(format, *bytes, file.string());
-      for (Entry& e : got) entries.push_back(std::move(e));
-    } catch (const ParseError& e) {
-      err << "kdtool: " << shown << ":" << e.line << ": " << e.what() << '\n'
-          << "kdtool: nothing imported\n";
-      return 1;
-    }
+    if (!on_disk) input.bytes = std::move(head);
+    shown_files.push_back(input.shown);
+    inputs.push_back(std::move(input));
   }
 
   std::error_code ec;
@@ -156,46 +126,101 @@ int import_files(const ImportRequest& request, std::ostream& out, std::ostream& 
   Book book(request.folder);
   const Widths widths = book.widths();
   Duplicates duplicates;
+  MatchKeys keys;
+  bool new_group = false;
   std::size_t existing = 0;
-  book.each([&](std::uint32_t recno, const Values& v) {
-    duplicates.add(v, "entry " + std::to_string(recno) + " of the book");
+  Offsets offsets{};
+  book.each_raw(offsets, [&](std::uint32_t recno, std::string_view record) {
+    keys.take([&](Field f) {
+      const auto width = static_cast<std::size_t>(widths[f]);
+      return width == 0 ? std::string_view() : record.substr(offsets[f], width);
+    });
+    duplicates.add({0, recno}, keys, true, new_group);
     ++existing;
   });
-  if (existing + entries.size() > kMaxEntries) {
-    err << "kdtool: the book would hold more than " << kMaxEntries
-        << " entries; nothing imported\n";
+
+  // Each entry is read, fitted and written as it comes: what stays of it is what the
+  // duplicates need and its lines of the report, printed once the import is through.
+  const std::string date = today();
+  const SignalsHeld held;
+  std::string report;
+  Counts counts;
+  std::size_t read = 0;
+  std::size_t stored = 0;
+  auto take = [&](std::uint32_t file, Entry&& e, const std::function<void(const Values&)>& put) {
+    if (++read % 1024 == 0 && held.pending()) throw Interrupted{};
+    const Mapped m = map_entry(e, widths, date);
+    keys.take(m.values);
+    const Position where{file, static_cast<std::uint32_t>(e.line)};
+    const bool duplicate = duplicates.add(where, keys, !request.skip_duplicates, new_group);
+    if (new_group) duplicates.name_group(name_of(m.values));
+    const bool kept = !(duplicate && request.skip_duplicates);
+    if (!m.remarks.empty() || request.dry_run) {
+      report += shown_utf8(e.source) + ":" + std::to_string(e.line) + ": " + name_of(m.values);
+      report += '\n';
+      if (request.dry_run && kept) print_fields(report, m.values);
+      if (request.dry_run && !kept) report += "  left out: a duplicate\n";
+      for (const Remark& r : m.remarks) report += "  " + r.text + '\n';
+    }
+    if (!kept) return;
+    for (const Remark& r : m.remarks) counts.add(r);
+    if (existing + stored >= kMaxEntries) {
+      throw Stop{"the book would hold more than " + std::to_string(kMaxEntries) +
+                 " entries; nothing imported"};
+    }
+    put(m.values);
+    ++stored;
+  };
+  auto each_entry = [&](const std::function<void(const Values&)>& put) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const Input& input = inputs[i];
+      const auto file = static_cast<std::uint32_t>(i + 1);
+      try {
+        std::optional<Lines> lines;
+        if (input.bytes) {
+          lines.emplace(std::string_view(*input.bytes));
+        } else {
+          lines.emplace(input.file);
+        }
+        read_entries(input.format, *lines, input.file.string(),
+                     [&](Entry&& e) { take(file, std::move(e), put); });
+      } catch (const ParseError& e) {
+        throw Stop{input.shown + ":" + std::to_string(e.line) + ": " + e.what() +
+                   "\nkdtool: nothing imported"};
+      } catch (const ReadError& e) {
+        throw Stop{input.shown + ": " + e.what() + "\nkdtool: nothing imported"};
+      }
+    }
+    duplicates.stop_matching();  // before the rebuild, which needs the room
+  };
+  try {
+    if (request.dry_run) {
+      each_entry([](const Values&) {});
+    } else {
+      book.add(each_entry);
+    }
+  } catch (const Stop& stop) {
+    err << "kdtool: " << stop.message << '\n';
+    return 1;
+  } catch (const Interrupted&) {
+    err << "kdtool: interrupted; nothing imported\n";
     return 1;
   }
 
-  const std::string date = today();
-  std::vector<Values> to_store;
-  Counts counts;
-  std::size_t duplicate_count = 0;
-  for (const Entry& e : entries) {
-    Mapped m = map_entry(e, widths, date);
-    const auto duplicate = duplicates.find(m.values);
-    const bool stored = !(duplicate && request.skip_duplicates);
-    if (!m.remarks.empty() || duplicate || request.dry_run) {
-      out << entry_title(e, m.values) << '\n';
-      if (request.dry_run && stored) print_fields(out, m.values);
-      for (const Remark& r : m.remarks) out << "  " << r.text << '\n';
-      if (duplicate) {
-        out << "  duplicate of " << *duplicate
-            << (request.skip_duplicates ? ": left out" : ": imported all the same") << '\n';
-      }
-    }
-    if (duplicate) ++duplicate_count;
-    if (!stored) continue;
-    for (const Remark& r : m.remarks) counts.add(r);
-    duplicates.add(m.values, "entry " + shown_utf8(e.source) + ":" + std::to_string(e.line));
-    to_store.push_back(std::move(m.values));
+  out << report;
+  const std::size_t duplicate_count = duplicates.duplicates();
+  if (duplicate_count > 0) {
+    out << "Duplicates, each line a group of entries that match each other:\n";
+    duplicates.write_groups(out, shown_files);
+    out << plural(duplicate_count, "duplicate", "duplicates") << " in "
+        << plural(duplicates.groups(), "group", "groups")
+        << (request.skip_duplicates ? " left out: every imported entry after its group's first"
+                                    : ", imported all the same")
+        << '\n';
   }
-
-  if (!request.dry_run && !to_store.empty()) book.add(to_store);
-
-  out << plural(entries.size(), "entry", "entries") << " read from "
+  out << plural(read, "entry", "entries") << " read from "
       << plural(request.files.size(), "file", "files") << ": "
-      << (request.dry_run ? "would store " : "stored ") << to_store.size();
+      << (request.dry_run ? "would store " : "stored ") << stored;
   if (duplicate_count > 0) {
     out << "; " << plural(duplicate_count, "duplicate", "duplicates")
         << (request.skip_duplicates ? " left out" : " imported all the same");

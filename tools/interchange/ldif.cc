@@ -15,6 +15,7 @@ struct Attribute {
   int line = 0;
   std::string name;  // lower case, options removed
   std::string value;
+  bool link = false;  // "name:< URL": the value is where the value is
 };
 
 enum class Where { kHome, kWork };
@@ -70,14 +71,15 @@ const std::vector<PhoneAttribute>& phone_attributes() {
   return list;
 }
 
-std::string value_of(std::string_view rest, int line) {
+// The value after "name:": "value", ": base64" or "< URL".
+Attribute attribute_of(int line, std::string name, std::string_view rest) {
   if (rest.starts_with(":")) {
     const auto decoded = base64_decode(rest.substr(1));
     if (!decoded) throw ParseError(line, "a base64 value that is not base64");
-    return decode_file_text(*decoded);
+    return {line, std::move(name), decode_file_text(*decoded)};
   }
-  if (rest.starts_with("<")) return "<" + trim_blanks(rest.substr(1));
-  return decode_file_text(trim_blanks(rest));
+  if (rest.starts_with("<")) return {line, std::move(name), trim_blanks(rest.substr(1)), true};
+  return {line, std::move(name), decode_file_text(trim_blanks(rest))};
 }
 
 Entry read_record(const std::vector<Attribute>& attrs, const std::string& source) {
@@ -94,8 +96,8 @@ Entry read_record(const std::vector<Attribute>& attrs, const std::string& source
   for (const Attribute& a : attrs) {
     const std::string& n = a.name;
     const std::string& v = a.value;
-    if (v.starts_with("<")) {
-      e.left_out.push_back(n + " (a link: " + v.substr(1) + ")");
+    if (a.link) {
+      e.left_out.push_back(n + " (a link: " + v + ")");
       continue;
     }
     if (n.starts_with("x-kardolin-")) {  // exact values, empty ones too
@@ -226,47 +228,53 @@ std::string_view phone_attribute(const std::vector<std::string>& types) {
 
 }  // namespace
 
-std::vector<Entry> read_ldif(std::string_view bytes, const std::string& source) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::vector<Entry> entries;
+void read_ldif(Lines& in, const std::string& source, const EntrySink& take) {
   std::vector<Attribute> record;
-  // Logical lines: a line beginning with one blank continues the one before.
-  struct Logical {
-    int line;
-    std::string text;
-  };
-  std::vector<Logical> lines;
-  int number = 0;
-  for (std::string_view l : split_lines(bytes)) {
-    ++number;
-    if (!l.empty() && l[0] == ' ' && !lines.empty() && !lines.back().text.empty()) {
-      lines.back().text += l.substr(1);
-    } else {
-      lines.push_back({number, std::string(l)});
-    }
-  }
-  lines.push_back({number + 1, ""});
-  for (const Logical& l : lines) {
-    if (l.text.empty()) {
-      if (!record.empty()) entries.push_back(read_record(record, source));
+  // One logical line: a record's attribute, a comment, or the empty line after a record.
+  auto line = [&](int number, const std::string& text) {
+    if (text.empty()) {
+      if (!record.empty()) take(read_record(record, source));
       record.clear();
-      continue;
+      return;
     }
-    if (l.text[0] == '#') continue;
-    const auto colon = l.text.find(':');
+    if (text[0] == '#') return;
+    const auto colon = text.find(':');
     if (colon == std::string::npos || colon == 0) {
       throw ParseError(
-          l.line, "not an \"attribute: value\" line: \"" + shown_utf8(l.text.substr(0, 40)) + "\"");
+          number, "not an \"attribute: value\" line: \"" + shown_utf8(text.substr(0, 40)) + "\"");
     }
-    std::string name = to_lower(trim_blanks(l.text.substr(0, colon)));
+    std::string name = to_lower(trim_blanks(text.substr(0, colon)));
     if (const auto semi = name.find(';'); semi != std::string::npos) name.resize(semi);
-    if (name == "version" && record.empty()) continue;
+    if (name == "version" && record.empty()) return;
     if (name == "changetype" || name == "-") {
-      throw ParseError(l.line, "a change record, not an address book entry");
+      throw ParseError(number, "a change record, not an address book entry");
     }
-    record.push_back({l.line, name, value_of(std::string_view(l.text).substr(colon + 1), l.line)});
+    record.push_back(attribute_of(number, name, std::string_view(text).substr(colon + 1)));
+  };
+  // Physical lines joined: a line beginning with one blank continues the one before.
+  int number = 0;
+  std::string text;
+  bool any = false;
+  for (std::string_view l; in.next(l);) {
+    if (any && !l.empty() && l[0] == ' ' && !text.empty()) {
+      text += l.substr(1);
+      continue;
+    }
+    if (any) line(number, text);
+    number = in.number();
+    text = l;
+    any = true;
   }
-  return entries;
+  if (any) line(number, text);
+  line(in.number() + 1, "");
+}
+
+std::vector<std::string> ldif_phone_types(const std::vector<std::string>& types) {
+  const std::string name = to_lower(phone_attribute(types));
+  for (const PhoneAttribute& p : phone_attributes()) {
+    if (p.name == name) return p.types;
+  }
+  return {};
 }
 
 std::string write_ldif(const Entry& e) {

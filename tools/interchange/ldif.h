@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/interchange/entry.h"
+#include "tools/interchange/lines.h"
 
 // Contacts in LDIF (RFC 2849) as Thunderbird writes and reads them: records separated by
 // blank lines, folded lines, base64 values ("attr:: ..."), Thunderbird's attribute names
@@ -18,8 +19,12 @@
 // Thunderbird ignores and our reader takes back.
 namespace kd::interchange {
 
-std::vector<Entry> read_ldif(std::string_view bytes, const std::string& source);
+void read_ldif(Lines& in, const std::string& source, const EntrySink& take);
 
 std::string write_ldif(const Entry& entry);
+
+// The types our reader gives a telephone written with `types`: LDIF names a telephone by
+// one attribute of a kind (work, home, mobile, pager or fax).
+std::vector<std::string> ldif_phone_types(const std::vector<std::string>& types);
 
 }  // namespace kd::interchange

@@ -58,55 +58,6 @@ std::optional<std::pair<std::string, std::string>> us_zip(std::string_view code)
   return std::nullopt;
 }
 
-// A North American number: area code (may be empty), exchange, number.
-struct NorthAmerican {
-  std::string area, exchange, number;
-};
-
-std::optional<NorthAmerican> north_american(std::string_view written) {
-  std::string s = trim_blanks(written);
-  if (to_lower(s.substr(0, 4)) == "tel:") s = s.substr(4);
-  if (s.find(';') != std::string::npos) return std::nullopt;  // an extension or context
-  std::string digits;
-  bool plus = false;
-  for (char c : s) {
-    if (c >= '0' && c <= '9') {
-      digits += c;
-    } else if (c == '+' && digits.empty() && !plus) {
-      plus = true;
-    } else if (c != ' ' && c != '(' && c != ')' && c != '-' && c != '.' && c != '/') {
-      return std::nullopt;
-    }
-  }
-  if (digits.size() == 11 && digits[0] == '1') {
-    digits.erase(0, 1);
-  } else if (plus || (digits.size() != 10 && digits.size() != 7)) {
-    return std::nullopt;
-  }
-  if (digits.size() == 7) return NorthAmerican{"", digits.substr(0, 3), digits.substr(3)};
-  return NorthAmerican{digits.substr(0, 3), digits.substr(3, 3), digits.substr(6)};
-}
-
-// "YYYYMMDD" of a date written "YYYY-MM-DD...", "YYYYMMDD..." or "YYYYMMDDTHHMMSSZ".
-std::optional<std::string> revision_date(std::string_view text) {
-  std::string digits;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      digits += c;
-    } else if (c != '-' || digits.size() >= 8) {
-      break;  // a time may follow the date ("T1200", LDAP's "101500Z")
-    }
-  }
-  if (digits.size() < 8) return std::nullopt;
-  digits.resize(8);
-  const int month = std::stoi(digits.substr(4, 2));
-  const int day = std::stoi(digits.substr(6, 2));
-  if (month < 1 || month > 12 || day < 1 || day > 31 || digits.substr(0, 4) == "0000") {
-    return std::nullopt;
-  }
-  return digits;
-}
-
 class Mapper {
  public:
   Mapper(const Widths& widths, std::string_view today) : widths_(widths), today_(today) {}
@@ -327,14 +278,7 @@ class Mapper {
         }
         remark(kNote1, "wrapped: a note line of " + std::to_string(b.size()) +
                            " characters onto several note lines");
-        while (b.size() > width) {
-          std::size_t cut = b.find_last_of(' ', width);
-          if (cut == std::string::npos || cut == 0) cut = width;
-          note_lines_.push_back(std::string(trimmed(b.substr(0, cut))));
-          const auto rest = b.find_first_not_of(' ', cut);
-          b = rest == std::string::npos ? "" : b.substr(rest);
-        }
-        if (!b.empty()) note_lines_.push_back(b);
+        wrap_note_line(b, width, note_lines_);
       }
     }
     while (!note_lines_.empty() && trimmed(note_lines_.back()).empty()) note_lines_.pop_back();
@@ -416,6 +360,50 @@ bool has_word(const std::string& text, std::string_view word) {
 
 }  // namespace
 
+std::optional<NorthAmerican> north_american(std::string_view written) {
+  std::string s = trim_blanks(written);
+  if (to_lower(s.substr(0, 4)) == "tel:") s = s.substr(4);
+  if (s.find(';') != std::string::npos) return std::nullopt;  // an extension or context
+  std::string digits;
+  bool plus = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c == '+' && digits.empty() && !plus) {
+      plus = true;
+    } else if (c != ' ' && c != '(' && c != ')' && c != '-' && c != '.' && c != '/') {
+      return std::nullopt;
+    }
+  }
+  if (digits.size() == 11 && digits[0] == '1') {
+    digits.erase(0, 1);
+  } else if (plus || (digits.size() != 10 && digits.size() != 7)) {
+    return std::nullopt;
+  }
+  if (digits.size() == 7) return NorthAmerican{"", digits.substr(0, 3), digits.substr(3)};
+  return NorthAmerican{digits.substr(0, 3), digits.substr(3, 3), digits.substr(6)};
+}
+
+// "YYYYMMDD" of a date written "YYYY-MM-DD...", "YYYYMMDD..." or "YYYYMMDDTHHMMSSZ".
+std::optional<std::string> revision_date(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c != '-' || digits.size() >= 8) {
+      break;  // a time may follow the date ("T1200", LDAP's "101500Z")
+    }
+  }
+  if (digits.size() < 8) return std::nullopt;
+  digits.resize(8);
+  const int month = std::stoi(digits.substr(4, 2));
+  const int day = std::stoi(digits.substr(6, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31 || digits.substr(0, 4) == "0000") {
+    return std::nullopt;
+  }
+  return digits;
+}
+
 std::vector<std::string> phone_types(std::string_view description) {
   const std::string d = to_lower(description);
   std::vector<std::string> types;
@@ -459,8 +447,15 @@ Mapped map_entry(const Entry& entry, const Widths& widths, std::string_view toda
   return Mapper(widths, today).run(entry);
 }
 
+std::string utf8_of_cp437(std::string_view text) {
+  const bool printable_ascii = std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  return printable_ascii ? std::string(text) : cp437_to_utf8(text);
+}
+
 Entry entry_of(const Values& v) {
-  auto u = [&](Field f) { return cp437_to_utf8(v[f]); };
+  auto u = [&](Field f) { return utf8_of_cp437(v[f]); };
   Entry e;
   e.family = u(kLastName);
   e.given = u(kFirstName);
@@ -484,11 +479,7 @@ Entry entry_of(const Values& v) {
     const std::string& note = v[phone_note(n)];
     if (area.empty() && ex.empty() && no.empty() && note.empty()) continue;
     Phone p;
-    std::string number = area.empty() ? "" : "(" + u(phone_area(n)) + ") ";
-    number += u(phone_exchange(n));
-    if (!ex.empty() && !no.empty()) number += "-";
-    number += u(phone_number(n));
-    p.number = trim_blanks(number);
+    p.number = trim_blanks(phone_text(u(phone_area(n)), u(phone_exchange(n)), u(phone_number(n))));
     p.label = u(phone_note(n));
     p.types = phone_types(p.label);
     e.phones.push_back(p);
@@ -515,11 +506,24 @@ Entry entry_of(const Values& v) {
   return e;
 }
 
-void add_exact(Entry& entry, const Values& original, const Values& again) {
-  for (int f = 0; f < kFieldCount; ++f) {
-    if (f == kCommon || original[f] == again[f]) continue;
-    entry.exact.emplace_back(std::string(field_name(f)), cp437_to_utf8(original[f]));
+void wrap_note_line(std::string_view line, std::size_t width, std::vector<std::string>& out) {
+  while (width > 0 && line.size() > width) {
+    std::size_t cut = line.find_last_of(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    out.emplace_back(trimmed(line.substr(0, cut)));
+    const auto rest = line.find_first_not_of(' ', cut);
+    line = rest == std::string_view::npos ? std::string_view() : line.substr(rest);
   }
+  if (!line.empty()) out.emplace_back(line);
+}
+
+std::string phone_text(std::string_view area, std::string_view exchange, std::string_view number) {
+  std::string text;
+  if (!area.empty()) text.append("(").append(area).append(") ");
+  text.append(exchange);
+  if (!exchange.empty() && !number.empty()) text += '-';
+  text.append(number);
+  return text;
 }
 
 bool is_dbf_date(std::string_view value) {

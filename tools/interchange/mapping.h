@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ Mapped map_entry(const Entry& entry, const Widths& widths, std::string_view toda
 
 // The contact an address record describes, for the exports.
 Entry entry_of(const Values& values);
+// A stored value as UTF-8 (code page 437's printable ASCII is ASCII's).
+std::string utf8_of_cp437(std::string_view text);
 
 // The telephone types ("home", "work", "cell", "fax", "pager") a description names,
 // and the description a list of types gives when a source has no description of its own
@@ -46,9 +49,25 @@ Entry entry_of(const Values& values);
 std::vector<std::string> phone_types(std::string_view description);
 std::string phone_label(const std::vector<std::string>& types);
 
-// For each field (COMMON aside) in which `again`, the record the written form reads back
-// as, differs from `original`, the exact value goes into `entry.exact`.
-void add_exact(Entry& entry, const Values& original, const Values& again);
+// The rules by which the mapping reads a number and a date, for the exports' rules of
+// what comes back (carriage.h).
+//
+// A North American number: 10 digits (an area code first), 11 beginning with 1, or 7;
+// blanks, dashes, dots, slashes and parentheses between them, a "tel:" in front. The area
+// code is empty for 7 digits.
+struct NorthAmerican {
+  std::string area, exchange, number;
+};
+std::optional<NorthAmerican> north_american(std::string_view written);
+// "YYYYMMDD" of a date written "YYYY-MM-DD...", "YYYYMMDD..." or "YYYYMMDDTHHMMSSZ".
+std::optional<std::string> revision_date(std::string_view text);
+// A note line longer than `width` (code page 437 bytes) as the note lines it is stored on:
+// cut at the last blank that lets a line fit (else at the width), blanks at the cuts
+// dropped. A width of 0 (no note field) leaves the line whole.
+void wrap_note_line(std::string_view line, std::size_t width, std::vector<std::string>& out);
+// A stored telephone as the exports write it: "(area) exchange-number", the parts that
+// are there.
+std::string phone_text(std::string_view area, std::string_view exchange, std::string_view number);
 
 // Whether a stored UPDATED value is a date as the table keeps one: eight digits.
 bool is_dbf_date(std::string_view value);

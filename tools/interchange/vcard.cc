@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "tools/interchange/codec.h"
 #include "tools/interchange/mapping.h"
@@ -103,39 +104,40 @@ struct LogicalLine {
   std::string text;
 };
 
-// Physical lines joined: a line that begins with a blank or tab continues the one before
-// it; a quoted-printable value whose line ends in "=" goes on in the next line.
-std::vector<LogicalLine> unfold(std::string_view bytes) {
-  std::vector<LogicalLine> out;
-  int number = 0;
-  bool open = false;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++number;
-    const bool last = end == bytes.size();
-    start = end + 1;
-    if (open && is_quoted_printable(out.back().text) && !out.back().text.empty() &&
-        out.back().text.back() == '=') {
-      out.back().text.pop_back();
-      out.back().text += line;
-      continue;
+// Physical lines joined as they come: a line that begins with a blank or tab continues
+// the one before it; a quoted-printable value whose line ends in "=" goes on in the next
+// line. An empty line is a line of its own, which nothing continues.
+class Unfolded {
+ public:
+  explicit Unfolded(Lines& in) : in_(in) {}
+
+  bool next(LogicalLine& out) {
+    if (!ahead_) {
+      std::string_view line;
+      if (!in_.next(line)) return false;
+      ahead_ = LogicalLine{in_.number(), std::string(line)};
     }
-    if (open && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      out.back().text += line.substr(1);
-      continue;
+    out = std::move(*ahead_);
+    ahead_.reset();
+    std::string_view line;
+    while (!out.text.empty() && in_.next(line)) {
+      if (is_quoted_printable(out.text) && out.text.back() == '=') {
+        out.text.pop_back();
+        out.text += line;
+      } else if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+        out.text += line.substr(1);
+      } else {
+        ahead_ = LogicalLine{in_.number(), std::string(line)};
+        break;
+      }
     }
-    if (!line.empty() || !last) {
-      out.push_back({number, std::string(line)});
-      open = !line.empty();
-    }
-    if (last) break;
+    return true;
   }
-  return out;
-}
+
+ private:
+  Lines& in_;
+  std::optional<LogicalLine> ahead_;
+};
 
 std::string decode_text(std::string_view bytes, const std::string& charset) {
   if (!charset.empty() && !equals_ignoring_case(charset, "utf-8")) {
@@ -207,12 +209,6 @@ Property parse_property(const LogicalLine& l) {
   }
   p.value = decode_text(raw, p.param("CHARSET"));
   return p;
-}
-
-std::string apple_label(std::string_view label) {
-  std::string l = trim_blanks(label);
-  if (l.starts_with("_$!<") && l.ends_with(">!$_")) l = l.substr(4, l.size() - 8);
-  return l;
 }
 
 std::string short_text(std::string_view value) {
@@ -358,24 +354,33 @@ bool is_end(std::string_view text) { return equals_ignoring_case(trim_blanks(tex
 
 // ---------------------------------------------------------------- writing
 
-std::string escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
+// Appends `s` escaped: backslash, comma and semicolon get a backslash, a line end is
+// "\\n" (a CR is dropped).
+void escape_into(std::string_view s, std::string& out) {
+  while (!s.empty()) {
+    const auto special = std::find_if(s.begin(), s.end(), [](char c) {
+      return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r';
+    });
+    const auto plain = static_cast<std::size_t>(special - s.begin());
+    out.append(s.substr(0, plain));
+    if (special == s.end()) return;
+    const char c = *special;
+    if (c == '\n') {
       out += "\\n";
     } else if (c != '\r') {
+      out += '\\';
       out += c;
     }
+    s.remove_prefix(plain + 1);
   }
-  return out;
 }
 
 // Appends a content line folded at 75 bytes, never inside a UTF-8 sequence.
 void append_line(std::string& out, std::string_view line) {
+  if (line.size() <= 75) {
+    out.append(line).append("\r\n");
+    return;
+  }
   std::size_t limit = 75;
   while (line.size() > limit) {
     std::size_t cut = limit;
@@ -412,13 +417,12 @@ std::string ten_digits(std::string_view number) {
 
 }  // namespace
 
-std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::vector<Entry> entries;
+void read_vcards(Lines& in, const std::string& source, const EntrySink& take) {
   std::optional<CardReader> card;
   int begun = 0;
   int depth = 0;  // cards inside a card (2.1 AGENT)
-  for (const LogicalLine& l : unfold(bytes)) {
+  Unfolded lines(in);
+  for (LogicalLine l; lines.next(l);) {
     if (trim_blanks(l.text).empty()) continue;
     if (!card) {
       if (!is_begin(l.text)) {
@@ -440,7 +444,7 @@ std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source
       continue;
     }
     if (is_end(l.text)) {
-      entries.push_back(card->finish());
+      take(card->finish());
       card.reset();
       continue;
     }
@@ -449,60 +453,129 @@ std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source
     card->take(p);
   }
   if (card) throw ParseError(begun, "the card that begins here has no END:VCARD");
-  return entries;
+}
+
+std::string apple_label(std::string_view label) {
+  std::string l = trim_blanks(label);
+  if (l.starts_with("_$!<") && l.ends_with(">!$_")) l = l.substr(4, l.size() - 8);
+  return l;
 }
 
 std::string write_vcard(const Entry& e, VcardVersion v) {
   const bool v4 = v == VcardVersion::k40;
   std::string out;
+  out.reserve(512);
+  // One content line at a time: its parts as they are (`raw`) or escaped (`text`).
+  std::string line;
+  auto raw = [&](std::string_view part) -> auto& { return line.append(part); };
+  auto text = [&](std::string_view part) -> auto& {
+    escape_into(part, line);
+    return line;
+  };
+  auto end = [&] {
+    append_line(out, line);
+    line.clear();
+  };
   append_line(out, "BEGIN:VCARD");
   append_line(out, v4 ? "VERSION:4.0" : "VERSION:3.0");
   append_line(out, "PRODID:-//Kardolin//kdtool//EN");
-  if (!e.uid.empty()) append_line(out, "UID:" + e.uid);
+  if (!e.uid.empty()) {
+    raw("UID:");
+    raw(e.uid);
+    end();
+  }
   const bool person = !e.family.empty() || !e.given.empty();
   if (v4 && !person && !e.organizations.empty()) append_line(out, "KIND:org");
-  append_line(out, "FN:" + escape(e.formatted_name));
-  append_line(out, "N:" + escape(e.family) + ";" + escape(e.given) + ";;;");
-  for (const std::string& org : e.organizations) append_line(out, "ORG:" + escape(org));
+  raw("FN:");
+  text(e.formatted_name);
+  end();
+  raw("N:");
+  text(e.family);
+  raw(";");
+  text(e.given);
+  raw(";;;");
+  end();
+  for (const std::string& org : e.organizations) {
+    raw("ORG:");
+    text(org);
+    end();
+  }
   for (const PostalAddress& a : e.addresses) {
-    append_line(out, "ADR:" + escape(a.po_box) + ";" + escape(a.extended) + ";" + escape(a.street) +
-                         ";" + escape(a.city) + ";" + escape(a.region) + ";" +
-                         escape(a.postal_code) + ";" + escape(a.country));
+    raw("ADR:");
+    for (const std::string* part :
+         {&a.po_box, &a.extended, &a.street, &a.city, &a.region, &a.postal_code, &a.country}) {
+      if (part != &a.po_box) raw(";");
+      text(*part);
+    }
+    end();
   }
   int item = 0;
   for (const Phone& p : e.phones) {
     std::string group;
     if (!p.label.empty() && phone_label(p.types) != p.label)
       group = "item" + std::to_string(++item) + ".";
-    std::string line = group + "TEL";
-    if (!p.types.empty()) line += ";TYPE=" + type_list(p.types, v);
+    raw(group);
+    raw("TEL");
+    if (!p.types.empty()) {
+      raw(";TYPE=");
+      raw(type_list(p.types, v));
+    }
     const std::string digits = ten_digits(p.number);
     if (v4 && !digits.empty()) {
-      line += ";VALUE=uri:tel:+1-" + digits.substr(0, 3) + "-" + digits.substr(3, 3) + "-" +
-              digits.substr(6);
+      raw(";VALUE=uri:tel:+1-");
+      raw(std::string_view(digits).substr(0, 3));
+      raw("-");
+      raw(std::string_view(digits).substr(3, 3));
+      raw("-");
+      raw(std::string_view(digits).substr(6));
     } else {
-      line += ":" + escape(p.number);
+      raw(":");
+      text(p.number);
     }
-    append_line(out, line);
-    if (!group.empty()) append_line(out, group + "X-ABLabel:" + escape(p.label));
+    end();
+    if (!group.empty()) {
+      raw(group);
+      raw("X-ABLabel:");
+      text(p.label);
+      end();
+    }
   }
   if (!e.categories.empty()) {
-    std::string line = "CATEGORIES:";
+    raw("CATEGORIES:");
     for (std::size_t i = 0; i < e.categories.size(); ++i) {
-      line += (i > 0 ? "," : "") + escape(e.categories[i]);
+      if (i > 0) raw(",");
+      text(e.categories[i]);
     }
-    append_line(out, line);
+    end();
   }
-  for (const std::string& note : e.notes) append_line(out, "NOTE:" + escape(note));
+  for (const std::string& note : e.notes) {
+    raw("NOTE:");
+    text(note);
+    end();
+  }
   if (e.revision.size() == 10) {
-    const std::string& r = e.revision;
-    append_line(out, v4 ? "REV:" + r.substr(0, 4) + r.substr(5, 2) + r.substr(8, 2) + "T000000Z"
-                        : "REV:" + r + "T00:00:00Z");
+    const std::string_view r = e.revision;
+    if (v4) {
+      raw("REV:");
+      raw(r.substr(0, 4));
+      raw(r.substr(5, 2));
+      raw(r.substr(8, 2));
+      raw("T000000Z");
+    } else {
+      raw("REV:");
+      raw(r);
+      raw("T00:00:00Z");
+    }
+    end();
   }
   for (const auto& [field, value] : e.exact) {
-    std::string name = "X-KARDOLIN-" + field;
-    std::replace(name.begin(), name.end(), '_', '-');
-    append_line(out, name + ":" + escape(value));
+    raw("X-KARDOLIN-");
+    const std::size_t name = line.size();
+    raw(field);
+    std::replace(line.begin() + static_cast<std::ptrdiff_t>(name), line.end(), '_', '-');
+    raw(":");
+    text(value);
+    end();
   }
   append_line(out, "END:VCARD");
   return out;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/interchange/entry.h"
+#include "tools/interchange/lines.h"
 
 // vCard 2.1, 3.0 and 4.0 (RFC 2426, RFC 6350 and the 2.1 text before them).
 //
@@ -17,11 +18,15 @@
 // The writer writes one card: CRLF line ends, lines folded at 75 bytes, text escaped.
 namespace kd::interchange {
 
-std::vector<Entry> read_vcards(std::string_view bytes, const std::string& source);
+void read_vcards(Lines& in, const std::string& source, const EntrySink& take);
 
 enum class VcardVersion { k30, k40 };
 
 // The card of one contact; entry.uid, when set, becomes its UID.
 std::string write_vcard(const Entry& entry, VcardVersion version);
+
+// The telephone description a grouped label ("item1.X-ABLabel") gives: trimmed, and
+// without the "_$!<...>!$_" around Apple's own labels.
+std::string apple_label(std::string_view label);
 
 }  // namespace kd::interchange
