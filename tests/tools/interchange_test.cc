@@ -570,7 +570,8 @@ TEST(Interchange, NoControlByteFromAFileReachesTheTerminal) {
   {
     std::fstream ix(d / "KD_FNAME.NTX", std::ios::binary | std::ios::in | std::ios::out);
     ix.seekp(22);
-    ix.write("UPPER(\x1b[2J)", 14);
+    static constexpr char kExpression[] = "UPPER(\x1b[2J)";  // with its closing NUL
+    ix.write(kExpression, sizeof kExpression);
   }
   const test::Outcome built_on = kdtool("check " + dir);
   EXPECT_NE(built_on.err.find("KD_FNAME.NTX: built on \"UPPER(\u2190[2J)"), std::string::npos)
