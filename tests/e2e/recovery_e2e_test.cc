@@ -295,7 +295,7 @@ TEST_F(RecoveryE2eTest, StaleTemporariesOfAKilledReindexGoAtTheNextStartAndTheNe
 std::map<std::string, std::string> folder_bytes(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& f : fs::directory_iterator(dir)) {
-    out[f.path().filename().string()] = test::read_all(f.path());
+    out[f.path().filename().string()] = testing::file_bytes(f.path());
   }
   return out;
 }

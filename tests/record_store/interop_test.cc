@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/record_store/record_store.h"
+#include "testing/command.h"
 #include "tests/record_store/store_fixture.h"
 
 // Tables exchanged with Debian's python3-dbfread and python3-dbf: what one writes the
@@ -21,13 +22,7 @@ constexpr int kMissingPackage = 3;
 int run_python(const std::string& script, const std::filesystem::path& arg, std::string& out) {
   const std::string command = "/usr/bin/python3 '" KD_SOURCE_DIR "/tests/interop/" + script +
                               "' '" + arg.string() + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing::run_command(command, out);
 }
 
 TEST(Interop, TableWrittenByTheStoreReadsInDbfread) {

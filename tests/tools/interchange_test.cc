@@ -22,7 +22,9 @@
 #include "data/tables.h"
 #include "platform/record_store/record_store.h"
 #include "platform/terminal/cp437.h"
+#include "testing/command.h"
 #include "testing/temp_dir.h"
+#include "testing/text.h"
 #include "tests/tools/run_kdtool.h"
 
 namespace kd {
@@ -30,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::kdtool;
-using test::read_all;
+using testing::file_bytes;
 
 const fs::path kFixtures = fs::path(KD_SOURCE_DIR) / "tests/fixtures/interchange";
 
@@ -65,7 +67,7 @@ std::vector<Record> records_of(const fs::path& dir) {
 std::map<std::string, std::size_t> folder_bytes(const fs::path& dir) {
   std::map<std::string, std::size_t> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename()] = std::hash<std::string>{}(read_all(e.path()));
+    files[e.path().filename()] = std::hash<std::string>{}(file_bytes(e.path()));
   }
   return files;
 }
@@ -100,13 +102,7 @@ TEST(Interchange, EachFormatBringsASampleBookBackFieldForField) {
 int read_with_python(const std::string& kind, const fs::path& file, std::string& out) {
   const std::string command = "/usr/bin/python3 '" KD_SOURCE_DIR "/tests/tools/read_exports.py' " +
                               kind + " '" + file.string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing::run_command(command, out);
 }
 
 TEST(Interchange, OtherProgramsReadersAcceptTheExports) {
@@ -463,7 +459,7 @@ TEST(Interchange, ADryRunShowsTheDuplicatesAndLeavesTheFolderAlone) {
   const fs::path file = files / "more.vcf";
   {
     std::ofstream out(file, std::ios::binary);
-    out << read_all(kFixtures / "duplicates.vcf")
+    out << file_bytes(kFixtures / "duplicates.vcf")
         << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:BAKER;T\u00f6m;;;\r\nEND:VCARD\r\n"
            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Other;Ann;;;\r\nTEL:+1 212 555 0147\r\nEND:VCARD\r\n";
   }
@@ -650,7 +646,7 @@ TEST(Interchange, AnImportKeepsTheBytesOfAForeignTablesHeader) {
   const std::string dir = d.path().string();
   ASSERT_EQ(kdtool("sample " + dir + " --n 5").status, 0);
   const fs::path table = d / kAddressTable;
-  std::string bytes = read_all(table);
+  std::string bytes = file_bytes(table);
   const std::size_t terminator =
       static_cast<unsigned char>(bytes[8]) - 1 +
       256 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[9]));
@@ -669,7 +665,7 @@ TEST(Interchange, AnImportKeepsTheBytesOfAForeignTablesHeader) {
 
   const test::Outcome o = kdtool("import " + dir + " " + fixture("photo.vcf"));
   ASSERT_EQ(o.status, 0) << o.err;
-  const std::string after = read_all(table).substr(0, before.size());
+  const std::string after = file_bytes(table).substr(0, before.size());
   EXPECT_EQ(after.substr(0, 1), before.substr(0, 1));
   EXPECT_EQ(after[4], 6);  // the count
   EXPECT_EQ(after.substr(5), before.substr(5)) << "reserved bytes, descriptors or padding changed";
@@ -707,7 +703,7 @@ TEST(Interchange, ExportsAreStableAndVdirHoldsOneCardPerEntry) {
   std::size_t cards = 0;
   for (const auto& e : fs::directory_iterator(vdir)) {
     EXPECT_EQ(e.path().extension(), ".vcf");
-    const std::string text = read_all(e.path());
+    const std::string text = file_bytes(e.path());
     EXPECT_NE(text.find("UID:urn:uuid:" + e.path().stem().string() + "\r\n"), std::string::npos);
     ++cards;
   }
@@ -751,7 +747,7 @@ TEST(Interchange, ASignalDuringAnImportLeavesTheBookAsItWas) {
   // Still blocked when kdtool ends, the signal does not end it: it says why it stopped.
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(read_all(err_file), "kdtool: interrupted; nothing imported\n");
+  EXPECT_EQ(file_bytes(err_file), "kdtool: interrupted; nothing imported\n");
   EXPECT_EQ(folder_bytes(book), before);
 }
 
@@ -762,7 +758,7 @@ TEST(Interchange, AnImportReadsFromAPipe) {
   const fs::path pipe = d / "pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   std::thread writer(
-      [&] { std::ofstream(pipe, std::ios::binary) << read_all(kFixtures / "duplicates.vcf"); });
+      [&] { std::ofstream(pipe, std::ios::binary) << file_bytes(kFixtures / "duplicates.vcf"); });
   const test::Outcome o = kdtool("import " + (d / "book").string() + " " + pipe.string());
   // Should kdtool not have opened the pipe, this lets the writer go.
   close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));
@@ -794,7 +790,7 @@ TEST(Interchange, AnExportToAPipeIsWrittenIntoIt) {
   EXPECT_TRUE(fs::is_fifo(pipe));
   const fs::path file = d / "book.csv";
   ASSERT_EQ(kdtool("export " + dir + " --format csv --output " + file.string()).status, 0);
-  EXPECT_EQ(text, read_all(file));
+  EXPECT_EQ(text, file_bytes(file));
 }
 
 }  // namespace

@@ -18,13 +18,14 @@
 #include "data/tables.h"
 #include "platform/record_store/record_store.h"
 #include "testing/temp_dir.h"
+#include "testing/text.h"
 #include "tests/tools/run_kdtool.h"
 
 namespace kd {
 namespace {
 
 using test::kdtool;
-using test::read_all;
+using testing::file_bytes;
 
 std::string quoted_dir(const testing::TempDir& d) { return d.path().string(); }
 
@@ -99,12 +100,12 @@ TEST(Kdtool, SampleRefusesAFolderThatHoldsABookUnlessForced) {
   const testing::TempDir d;
   const std::string dir = quoted_dir(d);
   ASSERT_EQ(kdtool("sample " + dir + " --n 20").status, 0);
-  const std::string before = read_all(d / kAddressTable);
+  const std::string before = file_bytes(d / kAddressTable);
 
   const test::Outcome refused = kdtool("sample " + dir + " --n 50");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
-  EXPECT_EQ(read_all(d / kAddressTable), before);
+  EXPECT_EQ(file_bytes(d / kAddressTable), before);
 
   const test::Outcome forced = kdtool("sample " + dir + " --n 50 --force");
   EXPECT_EQ(forced.status, 0) << forced.err;
@@ -180,7 +181,7 @@ TEST(Kdtool, AFolderInUseIsRefused) {
   const testing::TempDir d;
   const std::string dir = quoted_dir(d);
   ASSERT_EQ(kdtool("sample " + dir + " --n 30").status, 0);
-  const std::string before = read_all(d / kLastNameIndex);
+  const std::string before = file_bytes(d / kLastNameIndex);
   RecordStore running(d.path());  // holds the folder as a running program does
   running.select(Area::kB);
   running.open_table(kAddressTable);
@@ -190,7 +191,7 @@ TEST(Kdtool, AFolderInUseIsRefused) {
     EXPECT_EQ(o.status, 1) << command;
     EXPECT_NE(o.err.find("in use"), std::string::npos) << command << "\n" << o.err;
   }
-  EXPECT_EQ(read_all(d / kLastNameIndex), before);
+  EXPECT_EQ(file_bytes(d / kLastNameIndex), before);
   EXPECT_EQ(running.reccount(), 30u);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "testing/temp_dir.h"
+#include "testing/text.h"
 #include "tests/tools/run_kdtool.h"
 
 namespace kd {
@@ -97,7 +98,7 @@ TEST(ManualPages, KdtoolPageHasASectionForEveryCommandOfTheHelpAndNoOther) {
   const test::Outcome help = test::kdtool("--help");
   ASSERT_EQ(help.status, 0) << help.err;
   const Names in_help = commands_in_help(help.out);
-  const Names in_page = commands_in_page(test::read_all(kDocDir / "kdtool.1"));
+  const Names in_page = commands_in_page(testing::file_bytes(kDocDir / "kdtool.1"));
   ASSERT_FALSE(in_help.empty()) << "no command list found in:\n" << help.out;
   EXPECT_EQ(listed(in_page), listed(in_help));
 }
@@ -138,7 +139,7 @@ TEST(ManualPages, BothPagesRenderWithoutAWarning) {
     const std::filesystem::path err = capture / "err";
     const std::string cmd = "groff -ww -man -z " + (kDocDir / page).string() + " 2>" + err.string();
     EXPECT_EQ(std::system(cmd.c_str()), 0) << page;
-    EXPECT_EQ(test::read_all(err), "") << page;
+    EXPECT_EQ(testing::file_bytes(err), "") << page;
   }
 }
 

@@ -4,11 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testing/temp_dir.h"
+#include "testing/text.h"
 
 // Runs the kdtool program as a whole process, bounded in time, and keeps what it wrote.
 namespace kd::test {
@@ -19,11 +18,6 @@ struct Outcome {
   std::string err;  // standard error
 };
 
-inline std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // `args` go to a shell as written: the tests' paths hold no blanks.
 inline Outcome kdtool(const std::string& args) {
   const testing::TempDir capture;
@@ -33,8 +27,8 @@ inline Outcome kdtool(const std::string& args) {
   Outcome o;
   o.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
   if (o.status == 124) o.status = -1;  // timed out
-  o.out = read_all(capture / "out");
-  o.err = read_all(capture / "err");
+  o.out = testing::file_bytes(capture / "out");
+  o.err = testing::file_bytes(capture / "err");
   return o;
 }
 
