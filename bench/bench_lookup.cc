@@ -41,7 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kBookSizes[] = {10'000, 1'000'000};
+constexpr std::uint32_t kBookSizes[] = {10'000, 100'000, 1'000'000};
 
 // The folder of a cached book of `entries` entries with its indexes and keyword table.
 fs::path book(std::uint32_t entries) {
