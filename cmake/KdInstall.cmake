@@ -55,7 +55,9 @@ and export the book as delimited or fixed-width text. The data are DBF
 tables with NTX indexes.
 
 kdtool, the companion command, writes sample books, rebuilds the indexes
-of a book and checks its files against each other.]=])
+of a book, checks its files against each other, brings contacts in from
+vCard, CSV, LDIF and abook files, takes the book out in those formats and
+JSON, and finds entries by any word.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
