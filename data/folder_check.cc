@@ -26,6 +26,11 @@
 namespace kd {
 namespace {
 
+// "1 record", "2 records": a count with its noun.
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // Problems of one kind in one file: the first few in detail, the rest counted.
 class Findings {
  public:
@@ -249,10 +254,12 @@ void check_index(RecordStore& db, Area area, std::string_view file_name,
     return;
   }
   if (entries != count || covered != count) {
-    problem((entries > count ? "more than " + std::to_string(count) : std::to_string(entries)) +
-            " entries for " + std::to_string(count) + " records" +
-            (covered != count ? ", " + std::to_string(count - covered) + " records without one"
-                              : std::string()));
+    problem((entries > count ? "more than " + counted(count, "entry", "entries")
+                             : counted(entries, "entry", "entries")) +
+            " for " + counted(count, "record", "records") +
+            (covered != count
+                 ? ", " + counted(count - covered, "record", "records") + " without one"
+                 : std::string()));
   }
 }
 
