@@ -337,21 +337,8 @@ Status WorkArea::seek(std::string_view text) {
   bool in_index = false;
   s = ix.ntx->seek(text, cursor_, in_index);
   if (!s.ok()) return with_file(s, ix.name);
-  bool landed = false;
-  s = settle(true, landed);
-  if (!s.ok()) return s;
-  if (landed) {
-    NtxEntry e;
-    s = ix.ntx->entry(cursor_, e);
-    if (!s.ok()) return with_file(s, ix.name);
-    landed = key_begins_with(e.key, text);
-  }
-  if (!landed) {
-    set_eof();
-    return Status::Ok();
-  }
-  found = true;
-  return Status::Ok();
+  return land_on_match(in_index,
+                       [text](std::string_view key) { return key_begins_with(key, text); });
 }
 
 Status WorkArea::seek(double number) {
@@ -367,16 +354,25 @@ Status WorkArea::seek(double number) {
   bool in_index = false;
   s = ntx_seek_number(*ix.ntx, number, cursor_, in_index);
   if (!s.ok()) return with_file(s, ix.name);
+  return land_on_match(in_index,
+                       [number](std::string_view key) { return parse_number(key) == number; });
+}
+
+Status WorkArea::land_on_match(bool in_index,
+                               const std::function<bool(std::string_view key)>& matches) {
+  OpenIndex& ix = indexes[0];
   bool landed = false;
+  // Without a matching entry at the cursor there is none further on either: the entries
+  // after it have greater keys.
   if (in_index) {
-    s = settle(true, landed);
+    Status s = settle(true, landed);
     if (!s.ok()) return s;
   }
   if (landed) {
     NtxEntry e;
-    s = ix.ntx->entry(cursor_, e);
+    Status s = ix.ntx->entry(cursor_, e);
     if (!s.ok()) return with_file(s, ix.name);
-    landed = parse_number(e.key) == number;
+    landed = matches(e.key);
   }
   if (!landed) {
     set_eof();

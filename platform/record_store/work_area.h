@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,11 @@ class WorkArea {
   [[nodiscard]] Status end_physical(bool top);
   [[nodiscard]] Status step_physical(bool forward);
   [[nodiscard]] Status settle(bool forward, bool& landed);
+  // The end of a seek that left the cursor at the first entry not below the one sought
+  // (`in_index`: that entry is a match): the first visible record from there when its key
+  // `matches`, with `found` set; otherwise the end-of-file position.
+  [[nodiscard]] Status land_on_match(bool in_index,
+                                     const std::function<bool(std::string_view key)>& matches);
   [[nodiscard]] Status end_indexed(bool top);
   [[nodiscard]] Status find_cursor();
   [[nodiscard]] Status step_indexed(bool forward);
