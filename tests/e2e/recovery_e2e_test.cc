@@ -248,14 +248,28 @@ TEST_F(RecoveryE2eTest, StaleTemporariesOfAKilledReindexGoAtTheNextStartAndTheNe
       ::execl(tool.c_str(), tool.c_str(), "reindex", dir_.path().c_str(), nullptr);
       ::_exit(127);
     }
+    auto one_of_its_own = [&]() {
+      for (const StoreTemporary& s : find_store_temporaries(dir_.path())) {
+        if (s.name != live.filename().string()) return true;
+      }
+      return false;
+    };
+    // Seen is not enough: the reindex may rename that temporary into place before a kill
+    // lands. So it is stopped first and looked at again while it cannot move; only a
+    // temporary still there then is sure to outlive the kill.
     bool caught = false;
     for (int i = 0; i < 20000 && !caught; ++i) {
-      for (const StoreTemporary& s : find_store_temporaries(dir_.path())) {
-        caught = caught || s.name != live.filename().string();
-      }
-      if (!caught) std::this_thread::sleep_for(100us);
       int status = 0;
-      if (!caught && ::waitpid(pid, &status, WNOHANG) == pid) return false;
+      if (one_of_its_own()) {
+        ::kill(pid, SIGSTOP);
+        ::waitpid(pid, &status, WUNTRACED);
+        if (!WIFSTOPPED(status)) return false;  // it ended before the stop
+        caught = one_of_its_own();
+        if (!caught) ::kill(pid, SIGCONT);
+      } else {
+        std::this_thread::sleep_for(100us);
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+      }
     }
     ::kill(pid, SIGKILL);
     int status = 0;
